@@ -1,0 +1,38 @@
+#include "dispatch/DispatchQueue.h"
+
+#include "dispatch/WorkerPool.h"
+#include "foundation/NSRunLoop.h"
+
+namespace dispatch {
+
+DispatchQueue& DispatchQueue::main() {
+    static DispatchQueue* queue = new DispatchQueue(true, QualityOfService::UserInteractive);
+    return *queue;
+}
+
+DispatchQueue& DispatchQueue::global(QualityOfService qos) {
+    static DispatchQueue* queues[] = {
+        new DispatchQueue(false, QualityOfService::Background), new DispatchQueue(false, QualityOfService::Utility),
+        new DispatchQueue(false, QualityOfService::Default), new DispatchQueue(false, QualityOfService::UserInitiated),
+        new DispatchQueue(false, QualityOfService::UserInteractive)};
+    return *queues[static_cast<int>(qos)];
+}
+
+void DispatchQueue::async(Block block) {
+    if (isMain_) {
+        foundation::NSRunLoop::mainRunLoop().enqueue(std::move(block));
+    } else {
+        WorkerPool::shared().submit(qos_, std::move(block));
+    }
+}
+
+void DispatchQueue::asyncAfter(double seconds, Block block) {
+    if (isMain_) {
+        foundation::NSRunLoop::mainRunLoop().schedule(seconds, std::move(block));
+    } else {
+        foundation::NSRunLoop::mainRunLoop().schedule(
+            seconds, [this, block = std::move(block)]() mutable { async(std::move(block)); });
+    }
+}
+
+}  // namespace dispatch

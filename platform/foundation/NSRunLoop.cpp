@@ -1,0 +1,231 @@
+#include "foundation/NSRunLoop.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <limits>
+
+namespace foundation {
+
+NSRunLoop& NSRunLoop::mainRunLoop() {
+    // Never destroyed: worker threads may still hand work to it while the process exits.
+    static NSRunLoop* loop = new NSRunLoop();
+    return *loop;
+}
+
+NSRunLoop::NSRunLoop() : clock_(std::make_shared<RealClock>()) {
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+void NSRunLoop::setClock(std::shared_ptr<Clock> clock) {
+    std::lock_guard lock(mutex_);
+    clock_ = std::move(clock);
+}
+
+std::shared_ptr<Clock> NSRunLoop::clock() const {
+    std::lock_guard lock(mutex_);
+    return clock_;
+}
+
+double NSRunLoop::now() const { return clock()->now(); }
+
+NSRunLoop::Token NSRunLoop::schedule(double delay, Block block, const void* target) {
+    Token token;
+    {
+        std::lock_guard lock(mutex_);
+        if (!(delay > 0.0)) delay = 0.0;
+        token = nextSequence_++;
+        Key key{clock_->now() + delay, token};
+        schedule_.emplace(key, Entry{std::move(block), target});
+        keys_.emplace(token, key);
+    }
+    wake();
+    return token;
+}
+
+void NSRunLoop::cancel(Token token) {
+    std::lock_guard lock(mutex_);
+    auto it = keys_.find(token);
+    if (it == keys_.end()) return;
+    schedule_.erase(it->second);
+    keys_.erase(it);
+}
+
+void NSRunLoop::cancelPerforms(const void* target) {
+    std::lock_guard lock(mutex_);
+    for (auto it = schedule_.begin(); it != schedule_.end();) {
+        if (it->second.target == target) {
+            keys_.erase(it->first.second);
+            it = schedule_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool NSRunLoop::takeDue(double now, Block& out) {
+    std::lock_guard lock(mutex_);
+    if (schedule_.empty()) return false;
+    auto it = schedule_.begin();
+    if (it->first.first > now) return false;
+    out = std::move(it->second.block);
+    keys_.erase(it->first.second);
+    schedule_.erase(it);
+    return true;
+}
+
+std::size_t NSRunLoop::runDue() {
+    std::size_t count = 0;
+    Block block;
+    while (takeDue(now(), block)) {
+        // Destroy the block (and whatever it holds) before taking the next one.
+        Block running = std::move(block);
+        block = nullptr;
+        running();
+        ++count;
+    }
+    return count;
+}
+
+double NSRunLoop::nextDeadline() const {
+    std::lock_guard lock(mutex_);
+    return schedule_.empty() ? std::numeric_limits<double>::infinity() : schedule_.begin()->first.first;
+}
+
+void NSRunLoop::advanceBy(double seconds) {
+    auto manual = std::dynamic_pointer_cast<ManualClock>(clock());
+    if (!manual) return;
+    const double target = manual->now() + seconds;
+    runDue();
+    for (;;) {
+        double next = nextDeadline();
+        if (next > target) break;
+        if (next > manual->now()) manual->setNow(next);
+        runDue();
+    }
+    manual->setNow(target);
+    runDue();
+}
+
+void NSRunLoop::wake() {
+    std::uint64_t one = 1;
+    if (wakeFd_ >= 0) {
+        [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
+    }
+}
+
+void NSRunLoop::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopRequested_ = true;
+    }
+    wake();
+}
+
+void NSRunLoop::pollSources(double timeoutSeconds) {
+    std::vector<pollfd> fds;
+    std::vector<Token> tokens;
+    {
+        std::lock_guard lock(mutex_);
+        fds.push_back({wakeFd_, POLLIN, 0});
+        tokens.push_back(0);
+        for (const auto& [token, source] : sources_) {
+            fds.push_back({source.first, POLLIN, 0});
+            tokens.push_back(token);
+        }
+    }
+    int timeoutMs = -1;
+    if (std::isfinite(timeoutSeconds)) {
+        timeoutMs = static_cast<int>(std::ceil(std::max(0.0, timeoutSeconds) * 1000.0));
+    }
+    int ready = ::poll(fds.data(), fds.size(), timeoutMs);
+    if (ready <= 0) return;
+    if (fds[0].revents & POLLIN) {
+        std::uint64_t value;
+        while (::read(wakeFd_, &value, sizeof value) > 0) {
+        }
+    }
+    for (std::size_t i = 1; i < fds.size(); ++i) {
+        if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        Block handler;
+        {
+            std::lock_guard lock(mutex_);
+            auto it = sources_.find(tokens[i]);
+            if (it != sources_.end()) handler = it->second.second;
+        }
+        if (handler) handler();
+    }
+}
+
+void NSRunLoop::run(double seconds) {
+    const double start = now();
+    const double end = seconds < 0 ? std::numeric_limits<double>::infinity() : start + seconds;
+    {
+        std::lock_guard lock(mutex_);
+        stopRequested_ = false;
+    }
+    for (;;) {
+        runDue();
+        {
+            std::lock_guard lock(mutex_);
+            if (stopRequested_) {
+                stopRequested_ = false;
+                return;
+            }
+        }
+        double current = now();
+        if (current >= end) return;
+        double wait = std::min(nextDeadline(), end) - current;
+        pollSources(wait);
+    }
+}
+
+bool NSRunLoop::waitUntil(const std::function<bool()>& pred, double timeoutSeconds) {
+    RealClock real;
+    const double end = real.now() + timeoutSeconds;
+    for (;;) {
+        runDue();
+        if (pred()) return true;
+        double left = end - real.now();
+        if (left <= 0) return false;
+        double untilDue = nextDeadline() - now();
+        pollSources(std::min(left, std::max(untilDue, 0.001)));
+    }
+}
+
+NSRunLoop::Token NSRunLoop::addSource(int fd, Block onReadable) {
+    Token token;
+    {
+        std::lock_guard lock(mutex_);
+        token = nextSequence_++;
+        sources_.emplace(token, std::make_pair(fd, std::move(onReadable)));
+    }
+    wake();
+    return token;
+}
+
+void NSRunLoop::removeSource(Token token) {
+    std::lock_guard lock(mutex_);
+    sources_.erase(token);
+}
+
+std::size_t NSRunLoop::pendingCount() const {
+    std::lock_guard lock(mutex_);
+    return schedule_.size();
+}
+
+void NSRunLoop::reset() {
+    std::map<Key, Entry> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        dropped.swap(schedule_);
+        keys_.clear();
+        sources_.clear();
+        stopRequested_ = false;
+    }
+    // `dropped` releases the blocks (and the objects they hold) outside the lock.
+}
+
+}  // namespace foundation

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/Clock.h"
+
+namespace foundation {
+
+// The main run loop: one ordered schedule of main-thread work (main-queue blocks, delayed performs,
+// timers) plus file-descriptor sources. Work with the same deadline runs in the order it was
+// scheduled. Scheduling is safe from any thread; running happens on the thread that drives the loop.
+class NSRunLoop {
+public:
+    using Block = std::function<void()>;
+    using Token = std::uint64_t;
+
+    static NSRunLoop& mainRunLoop();
+
+    void setClock(std::shared_ptr<Clock> clock);
+    std::shared_ptr<Clock> clock() const;
+    double now() const;
+
+    // Runs the block `delay` seconds from now (0: the next turn). `target` tags delayed performs so
+    // they can be cancelled per object.
+    Token schedule(double delay, Block block, const void* target = nullptr);
+    // The next turn of the loop (dispatch_async to the main queue).
+    void enqueue(Block block) { schedule(0.0, std::move(block)); }
+    void cancel(Token token);
+    void cancelPerforms(const void* target);
+
+    // Runs all work that is due now, including work it schedules for now. Returns how many ran.
+    std::size_t runDue();
+    // With a ManualClock: moves the clock forward by `seconds`, running each piece of work with the
+    // clock set to its deadline.
+    void advanceBy(double seconds);
+    // Drives the loop with its own clock until stop() or until `seconds` have passed (negative: no limit).
+    void run(double seconds = -1.0);
+    // Safe from any thread.
+    void stop();
+    // Waits in real time, at most `timeoutSeconds`, running due work, until pred() holds. Never moves
+    // the clock: tests use it for outside events such as a reply on loopback.
+    bool waitUntil(const std::function<bool()>& pred, double timeoutSeconds);
+
+    // File-descriptor sources, polled by run() and waitUntil(); the handler runs on the loop's thread.
+    Token addSource(int fd, Block onReadable);
+    void removeSource(Token token);
+
+    std::size_t pendingCount() const;
+    // Drops every pending piece of work and source (between tests).
+    void reset();
+
+private:
+    NSRunLoop();
+    struct Entry {
+        Block block;
+        const void* target;
+    };
+    using Key = std::pair<double, std::uint64_t>;
+    bool takeDue(double now, Block& out);
+    double nextDeadline() const;  // infinity when nothing is scheduled
+    void pollSources(double timeoutSeconds);
+    void wake();
+
+    mutable std::mutex mutex_;
+    std::shared_ptr<Clock> clock_;
+    std::map<Key, Entry> schedule_;
+    std::unordered_map<Token, Key> keys_;
+    std::uint64_t nextSequence_ = 1;
+    std::map<Token, std::pair<int, Block>> sources_;
+    int wakeFd_ = -1;
+    bool stopRequested_ = false;
+};
+
+}  // namespace foundation
