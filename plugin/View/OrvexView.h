@@ -1,0 +1,162 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Kq/Classes/MusicPlayerObserver.h"
+#include "appkit/NSWindow.h"
+#include "foundation/NSTimer.h"
+#include "foundation/NSURL.h"
+#include "foundation/Value.h"
+#include "quartz/QCView.h"
+#include "screensaver/ScreenSaverDefaults.h"
+#include "screensaver/ScreenSaverView.h"
+
+class KqiTunesManager;
+class PreferencesWC;
+
+// The principal class of the plug-in: plays one composition and keeps its published inputs fed with
+// the current track and, for compositions that take it, a news feed. Its companion link and feed
+// publisher live in OrvexView+Companion.cpp and OrvexView+Feed.cpp.
+//
+// Create with std::make_shared<OrvexView>() and then initWithFrame(): every delayed message holds the
+// view through a shared_ptr, as the platform's delayed performs retain their target.
+class OrvexView : public screensaver::ScreenSaverView,
+                  public appkit::NSWindowDelegate,
+                  public MusicPlayerObserver {
+public:
+    OrvexView();
+    ~OrvexView() override;
+
+    // ScreenSaverView overrides.
+    std::shared_ptr<OrvexView> initWithFrame(appkit::NSRect frame, bool isPreview);
+    void startAnimation() override;
+    void stopAnimation() override;
+    void drawRect(appkit::NSRect dirtyRect, appkit::NSGraphicsContext& context) override;
+    bool hasConfigureSheet() override;
+    std::shared_ptr<appkit::NSWindow> configureSheet() override;
+
+    // Window delegate of the configure sheet.
+    void windowWillClose(const foundation::Value& notification) override;
+
+    // Start-up steps.
+    void awakeFromNib();
+    void windowDidLoad();
+    void loadQuartzView();
+    void loop();
+    void updateTrackData();
+    void updateQuartzViewFrame();
+    void setWindowAlphaValue();
+    void setWindowAlphaTo1();
+    void consoleLog(const foundation::Value& value);
+
+    // Composition files and reloading.
+    std::shared_ptr<screensaver::ScreenSaverDefaults> screensaverDefaults() const;
+    foundation::Value filePaths() const;
+    std::optional<std::string> filePathActive() const;
+    std::shared_ptr<foundation::NSURL> urlDefaultComposition() const;
+    void randomizeFile();
+    void loadFile();
+    void fileDidChange();
+    void reloadFile();
+    void endCleanupForFileReload();
+    void prepareToReloadFile();
+    void loadBundledComposition();
+
+    // Track data.
+    void setTrackDataFromPacket(const foundation::Value& packet);
+    void setTrackData(const foundation::Value& trackOrInfo);
+    static std::shared_ptr<foundation::NSObject> imageFromText(const std::string& text);
+    void removeiTunesData();
+    void iTunesIsPlaying();
+    void iTunesIsPaused();
+    void clearSongID();
+    // Music bridge observer messages.
+    void trackChanged(const foundation::Value& info) override;
+    void itunesDidClose() override;
+    void clearSongIDWithArtworkCount(const foundation::Value& count) override;
+
+    // Composition track inputs.
+    void updateQCRendererInputData();
+    void updateQCRendererInputDataSystem();
+    void updateData();
+    void test();
+
+    // Companion link (OrvexView+Companion.cpp).
+    void scheduleQueryVistrelApp();
+    void queryVistrelAppOnBackgroundThread();
+    void queryVistrel(const std::string& screen, bool requestData);
+    void didFinishDownload();
+
+    // Feed publisher (OrvexView+Feed.cpp).
+    void updateFeedInputs();
+
+    // Properties.
+    bool isFileLoaded() const { return isFileLoaded_; }
+    void setIsFileLoaded(bool v) { isFileLoaded_ = v; }
+    bool compositionSupportsItunes() const { return compositionSupportsItunes_; }
+    void setCompositionSupportsItunes(bool v) { compositionSupportsItunes_ = v; }
+    std::shared_ptr<foundation::NSURL> loadedURL() const { return loadedURL_; }
+    void setLoadedURL(std::shared_ptr<foundation::NSURL> v) { loadedURL_ = std::move(v); }
+    const foundation::Value::Dictionary& dataiTunes() const { return dataiTunes_; }
+    foundation::Value::Dictionary& mutableDataiTunes() { return dataiTunes_; }
+    std::shared_ptr<KqiTunesManager> kqiTunesManager() const { return kqiTunesManager_; }
+    void setKqiTunesManager(std::shared_ptr<KqiTunesManager> v) { kqiTunesManager_ = std::move(v); }
+    double lastChange() const { return lastChange_; }
+    void setLastChange(double v) { lastChange_ = v; }
+    const foundation::Value::Dictionary& dataSystem() const { return dataSystem_; }
+    bool isDownloadScheduled() const { return isDownloadScheduled_.load(); }
+    void setIsDownloadScheduled(bool v) { isDownloadScheduled_.store(v); }
+    bool isDownloadInProgress() const { return isDownloadInProgress_.load(); }
+    void setIsDownloadInProgress(bool v) { isDownloadInProgress_.store(v); }
+    std::shared_ptr<const std::string> lastStateID() const { return lastStateID_.load(); }
+    void setLastStateID(std::shared_ptr<const std::string> v) { lastStateID_.store(std::move(v)); }
+    foundation::Value debugImage() const { return debugImage_; }
+    void setDebugImage(foundation::Value v) { debugImage_ = std::move(v); }
+    std::shared_ptr<quartz::QCView> viewQuartzComposition() const { return viewQuartzComposition_; }
+    void setViewQuartzComposition(std::shared_ptr<quartz::QCView> v) { viewQuartzComposition_ = std::move(v); }
+    std::shared_ptr<PreferencesWC> preferencesWC() const { return preferencesWC_; }
+    void setPreferencesWC(std::shared_ptr<PreferencesWC> v) { preferencesWC_ = std::move(v); }
+    foundation::Value lastSentFeedJSON() const { return lastSentFeedJSON_; }
+    void setLastSentFeedJSON(foundation::Value v) { lastSentFeedJSON_ = std::move(v); }
+    std::shared_ptr<foundation::NSTimer> rssFeedReloader() const { return rssFeedReloader_; }
+    void setRssFeedReloader(std::shared_ptr<foundation::NSTimer> v) { rssFeedReloader_ = std::move(v); }
+    std::int64_t articlesCount() const { return articlesCount_; }
+    void setArticlesCount(std::int64_t v) { articlesCount_ = v; }
+
+    // Instance variables without accessors, readable for tests.
+    std::shared_ptr<foundation::NSURL> url() const { return url_; }
+    bool isQCSystemCompatible() const { return isQCSystemCompatible_; }
+
+private:
+    std::shared_ptr<OrvexView> self();
+    // Sends `step` to the view after `delay` seconds on the main run loop; the pending message holds the view.
+    void performAfterDelay(double delay, void (OrvexView::*step)());
+    std::shared_ptr<quartz::QCView> makeCompositionView(appkit::NSRect frame) const;
+    void applyPlayingStateReset();
+    void storeArtwork(const std::shared_ptr<foundation::NSObject>& image);
+
+    std::shared_ptr<foundation::NSURL> url_;
+    bool isQCSystemCompatible_ = false;
+
+    bool isFileLoaded_ = false;
+    bool compositionSupportsItunes_ = false;
+    std::shared_ptr<foundation::NSURL> loadedURL_;
+    foundation::Value::Dictionary dataiTunes_;
+    std::shared_ptr<KqiTunesManager> kqiTunesManager_;
+    double lastChange_ = 0;
+    foundation::Value::Dictionary dataSystem_;
+    // Read and written from a global queue, the URL loader's callback queue and the main queue.
+    std::atomic<bool> isDownloadScheduled_{false};
+    std::atomic<bool> isDownloadInProgress_{false};
+    std::atomic<std::shared_ptr<const std::string>> lastStateID_;
+    foundation::Value debugImage_;
+    std::shared_ptr<quartz::QCView> viewQuartzComposition_;
+    std::shared_ptr<PreferencesWC> preferencesWC_;
+    foundation::Value lastSentFeedJSON_;
+    std::shared_ptr<foundation::NSTimer> rssFeedReloader_;
+    std::int64_t articlesCount_ = 0;
+};
