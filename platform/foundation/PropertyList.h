@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "foundation/Value.h"
+
+namespace foundation {
+
+// A property-list tree (XML or binary on input, XML on output) owned opaquely, so callers can edit a
+// parsed file entry by entry and write it back without losing entries they do not understand.
+class PropertyList {
+  public:
+    // Nesting deeper than this is refused: no file or value may exhaust the stack.
+    static constexpr int maximumDepth = 256;
+
+    // Parses XML or binary property-list bytes; nullopt with a reason when they are none.
+    static std::optional<PropertyList> parse(const std::string& bytes, std::string* reason);
+    // The tree of a value; nullopt with a reason when the value holds something a property list
+    // cannot carry faithfully (objects, nil or null, texts with NUL, dates out of range...).
+    static std::optional<PropertyList> fromValue(const Value& value, std::string* reason);
+    // Only the check of fromValue.
+    static std::optional<std::string> problemWithValue(const Value& value);
+    static PropertyList emptyDictionary();
+
+    PropertyList(PropertyList&& other) noexcept;
+    PropertyList& operator=(PropertyList&& other) noexcept;
+    PropertyList(const PropertyList& other);
+    PropertyList& operator=(const PropertyList& other);
+    ~PropertyList();
+
+    bool isDictionary() const;
+    // Dictionary editing; no-ops on other kinds.
+    void setEntry(const std::string& key, const PropertyList& entry);
+    void removeEntry(const std::string& key);
+
+    // The tree as a value; entries of kinds a Value cannot hold (UIDs) are left out.
+    Value toValue() const;
+    // XML text that parses back to the same tree; nullopt with a reason when libplist's writer would
+    // not reproduce it.
+    std::optional<std::string> xml(std::string* reason) const;
+
+  private:
+    explicit PropertyList(void* node) : node_(node) {}
+    void* node_ = nullptr;  // plist_t
+};
+
+}  // namespace foundation
