@@ -1,0 +1,330 @@
+#include "foundation/DefaultsFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "foundation/SystemLog.h"
+
+namespace foundation {
+
+namespace {
+
+// Larger files are not settings; they are set aside like any other unreadable file.
+constexpr off_t maximumFileSize = 64 << 20;
+constexpr int maximumSetAsideNumber = 10000;
+
+std::string errorText(int error) {
+    return std::strerror(error);
+}
+
+std::optional<std::string> homeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home == '/') return std::string(home);
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/') {
+        return std::string(found->pw_dir);
+    }
+    return std::nullopt;
+}
+
+// Closes a descriptor on every path out of a scope.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+  private:
+    int fd_;
+};
+
+// An exclusive flock held on the domain's lock file while it lives.
+class ExclusiveLock {
+  public:
+    explicit ExclusiveLock(const std::string& lockPath)
+        : fd_(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (!fd_.valid()) {
+            error_ = errno;
+            return;
+        }
+        while (::flock(fd_.get(), LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                error_ = errno;
+                return;
+            }
+        }
+        locked_ = true;
+    }
+    bool locked() const { return locked_; }
+    int error() const { return error_; }
+    // Closing the descriptor releases the lock.
+
+  private:
+    Descriptor fd_;
+    bool locked_ = false;
+    int error_ = 0;
+};
+
+bool writeAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// rename() that never replaces an existing file; 0 or an errno value.
+int renameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // File systems without RENAME_NOREPLACE: link() refuses an existing name too.
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    ::unlink(from.c_str());
+    return 0;
+}
+
+}  // namespace
+
+DefaultsFile::DefaultsFile(const std::string& domainName)
+    : folder_(folder().value_or("")), fileName_(fileNameForDomain(domainName) + ".plist") {
+    if (!folder_.empty()) path_ = folder_ + "/" + fileName_;
+}
+
+std::optional<std::string> DefaultsFile::folder() {
+    // XDG: a relative XDG_CONFIG_HOME is to be ignored.
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') {
+        return std::string(config) + "/orvex";
+    }
+    if (auto home = homeFolder()) return *home + "/.config/orvex";
+    return std::nullopt;
+}
+
+std::string DefaultsFile::fileNameForDomain(const std::string& domainName) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : domainName) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                     c == '_' || c == '-';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    // "." and ".." name folders; a leading dot would also hide the file.
+    if (!out.empty() && out[0] == '.') out.replace(0, 1, "%2E");
+    return out;
+}
+
+DefaultsFile::ReadResult DefaultsFile::read(PropertyList& tree, std::string& reason) const {
+    Descriptor fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
+        if (errno == ENOENT) return ReadResult::Missing;
+        reason = errorText(errno);
+        return ReadResult::Unreadable;
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        reason = errorText(errno);
+        return ReadResult::Unreadable;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        reason = "it is not a regular file";
+        return ReadResult::Unreadable;
+    }
+    if (info.st_size > maximumFileSize) {
+        reason = "it is too large";
+        return ReadResult::Unreadable;
+    }
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            reason = errorText(errno);
+            return ReadResult::Unreadable;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        if (bytes.size() > static_cast<std::size_t>(maximumFileSize)) {
+            reason = "it is too large";
+            return ReadResult::Unreadable;
+        }
+    }
+    auto parsed = PropertyList::parse(bytes, &reason);
+    if (!parsed) return ReadResult::Unreadable;
+    if (!parsed->isDictionary()) {
+        reason = "it is not a dictionary";
+        return ReadResult::Unreadable;
+    }
+    tree = std::move(*parsed);
+    return ReadResult::Read;
+}
+
+bool DefaultsFile::setAside(const std::string& reason) const {
+    int error = ENOENT;
+    std::string target;
+    for (int number = 0; number <= maximumSetAsideNumber; ++number) {
+        target = path_ + ".corrupt";
+        if (number > 0) target.append(".").append(std::to_string(number));
+        error = renameWithoutReplacing(path_, target);
+        if (error != EEXIST) break;
+    }
+    if (error == ENOENT) return true;  // someone else moved it meanwhile: nothing left to lose
+    if (error != 0) {
+        NSLog("NSUserDefaults: %@ cannot be read (%@) nor set aside (%@); the domain will not be written",
+              {path_, reason, errorText(error)});
+        return false;
+    }
+    NSLog("NSUserDefaults: %@ cannot be read (%@); kept it as %@ and started the domain empty",
+          {path_, reason, target});
+    return true;
+}
+
+bool DefaultsFile::ensureFolder(std::string& reason) const {
+    if (folder_.empty()) {
+        reason = "no home folder is known";
+        return false;
+    }
+    // Create each missing level; existing folders are left as they are.
+    for (std::size_t slash = 1; slash != std::string::npos;) {
+        slash = folder_.find('/', slash + 1);
+        std::string level = folder_.substr(0, slash);
+        if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) {
+            reason = errorText(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+void DefaultsFile::removeStaleTemporaryFiles() const {
+    // Only the lock holder writes temporary files, so any found now were left by a writer that died.
+    std::string prefix = "." + fileName_ + ".tmp-";
+    DIR* dir = ::opendir(folder_.c_str());
+    if (!dir) return;
+    std::vector<std::string> stale;
+    while (dirent* entry = ::readdir(dir)) {
+        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0)
+            stale.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    for (const auto& name : stale) ::unlink((folder_ + "/" + name).c_str());
+}
+
+bool DefaultsFile::writeAtomically(const std::string& bytes, std::string& reason) const {
+    std::string temporary = folder_ + "/." + fileName_ + ".tmp-XXXXXX";
+    Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!fd.valid()) {
+        reason = errorText(errno);
+        return false;
+    }
+    auto fail = [&](int error) {
+        reason = errorText(error);
+        ::unlink(temporary.c_str());
+        return false;
+    };
+    if (!writeAll(fd.get(), bytes)) return fail(errno);
+    if (::fsync(fd.get()) != 0) return fail(errno);
+    if (::close(fd.release()) != 0) return fail(errno);
+    if (::rename(temporary.c_str(), path_.c_str()) != 0) return fail(errno);
+    // The rename itself must reach the disk before we report success.
+    Descriptor dir(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid() || ::fsync(dir.get()) != 0) {
+        reason = errorText(errno);
+        return false;
+    }
+    return true;
+}
+
+PropertyList DefaultsFile::load() const {
+    PropertyList tree = PropertyList::emptyDictionary();
+    if (path_.empty()) return tree;
+    std::string reason;
+    ReadResult result = read(tree, reason);
+    if (result != ReadResult::Unreadable) return tree;
+    // Look again under the lock: a writer may have just replaced a half-seen file.
+    ExclusiveLock lock(path_ + ".lock");
+    if (!lock.locked()) {
+        NSLog("NSUserDefaults: %@ cannot be read (%@) nor locked (%@); the domain will not be written",
+              {path_, reason, errorText(lock.error())});
+        return PropertyList::emptyDictionary();
+    }
+    tree = PropertyList::emptyDictionary();
+    if (read(tree, reason) == ReadResult::Unreadable) {
+        setAside(reason);
+        return PropertyList::emptyDictionary();
+    }
+    return tree;
+}
+
+std::optional<PropertyList> DefaultsFile::merge(const Changes& changes,
+                                                const PropertyList& whenUnreadable) const {
+    std::string reason;
+    if (!ensureFolder(reason)) {
+        NSLog("NSUserDefaults: cannot write %@: %@", {path_.empty() ? fileName_ : path_, reason});
+        return std::nullopt;
+    }
+    ExclusiveLock lock(path_ + ".lock");
+    if (!lock.locked()) {
+        NSLog("NSUserDefaults: cannot lock %@: %@", {path_, errorText(lock.error())});
+        return std::nullopt;
+    }
+    PropertyList tree = PropertyList::emptyDictionary();
+    ReadResult result = read(tree, reason);
+    if (result == ReadResult::Unreadable) {
+        if (!setAside(reason)) return std::nullopt;
+        tree = whenUnreadable;
+    }
+    if (changes.empty() && result != ReadResult::Unreadable) return tree;
+    for (const auto& [key, entry] : changes) {
+        if (entry) {
+            tree.setEntry(key, *entry);
+        } else {
+            tree.removeEntry(key);
+        }
+    }
+    auto xml = tree.xml(&reason);
+    if (!xml) {
+        NSLog("NSUserDefaults: cannot write %@: %@", {path_, reason});
+        return std::nullopt;
+    }
+    removeStaleTemporaryFiles();
+    if (!writeAtomically(*xml, reason)) {
+        NSLog("NSUserDefaults: cannot write %@: %@", {path_, reason});
+        return std::nullopt;
+    }
+    return tree;
+}
+
+}  // namespace foundation

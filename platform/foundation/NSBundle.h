@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "foundation/NSObject.h"
+#include "foundation/Value.h"
+
+namespace foundation {
+
+// A bundle folder: Contents/Info.plist (optional) and the resources in Contents/Resources.
+class NSBundle : public NSObject {
+  public:
+    // nullptr when the path is no folder. An unreadable Info.plist is logged and read as empty.
+    static std::shared_ptr<NSBundle> bundleWithPath(const std::string& path);
+    // The host's bundle; unless set, a bundle for the executable's folder whose identifier is
+    // "org.orvex.saver-host" when its Info.plist names none.
+    static std::shared_ptr<NSBundle> mainBundle();
+    static void setMainBundle(std::shared_ptr<NSBundle> bundle);
+    // The bundle a class was loaded from, as the host registered it; unknown classes give mainBundle().
+    static std::shared_ptr<NSBundle> bundleForClass(const std::string& className);
+    static void registerBundleForClass(const std::string& className, std::shared_ptr<NSBundle> bundle);
+
+    const std::string& bundlePath() const { return bundlePath_; }
+    std::string resourcePath() const;                     // <bundle>/Contents/Resources
+    std::optional<std::string> bundleIdentifier() const;  // CFBundleIdentifier
+    Value objectForInfoDictionaryKey(const std::string& key) const;
+    Value infoDictionary() const;  // a dictionary, empty without Info.plist
+    // <resourcePath>/<name>.<type> (no dot when type is empty), when that file exists.
+    std::optional<std::string> pathForResource(const std::string& name, const std::string& type) const;
+
+    std::string description() const override;
+
+  private:
+    NSBundle(std::string path, Value info);
+
+    std::string bundlePath_;
+    Value info_;
+};
+
+}  // namespace foundation

@@ -1,0 +1,416 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "foundation/NSError.h"
+#include "foundation/NSUserDefaults.h"
+#include "foundation/PropertyList.h"
+#include "screensaver/ScreenSaverDefaults.h"
+#include "support/LogCapture.h"
+#include "support/TemporaryHome.h"
+
+using foundation::NSUserDefaults;
+using foundation::PropertyList;
+using foundation::Value;
+using screensaver::ScreenSaverDefaults;
+
+namespace {
+
+constexpr const char* domain = "org.orvex.saver";
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string xmlOf(const Value::Dictionary& contents) {
+    return *PropertyList::fromValue(Value(contents), nullptr)->xml(nullptr);
+}
+
+// What the file holds, parsed directly so that a bad file is not moved aside by the reading.
+std::optional<Value> fileContents(const std::string& path) {
+    auto tree = PropertyList::parse(readFile(path), nullptr);
+    if (!tree || !tree->isDictionary()) return std::nullopt;
+    return tree->toValue();
+}
+
+bool logMentions(const orvex::test::LogCapture& log, const std::string& text) {
+    for (const auto& line : log.logLines()) {
+        if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+class NSUserDefaultsTest : public ::testing::Test {
+  protected:
+    orvex::test::TemporaryHome home;
+    orvex::test::LogCapture log;
+
+    NSUserDefaultsTest() { NSUserDefaults::resetForTesting(); }
+    ~NSUserDefaultsTest() override { NSUserDefaults::resetForTesting(); }
+
+    std::string folder() const { return home.configDir() + "/orvex"; }
+    std::string file() const { return folder() + "/" + domain + ".plist"; }
+    std::shared_ptr<ScreenSaverDefaults> defaults() const {
+        return ScreenSaverDefaults::defaultsForModuleWithName(domain);
+    }
+};
+
+// One value of every kind a defaults file carries.
+const Value::Dictionary& everyKind() {
+    static const Value::Dictionary values{
+        {"Flag", Value(true)},
+        {"Off", Value(false)},
+        {"Integer", Value(42)},
+        {"Negative", Value(-9000000000LL)},
+        {"Double", Value(0.1)},
+        {"Text", Value("Ünïcode & <markup> \"quotes\"  ")},
+        {"Empty text", Value("")},
+        {"Data", Value::data({0, 1, 2, 0xFF})},
+        {"Date", Value::date(700000000.0)},
+        {"Early date", Value::date(-100.0)},
+        {"Files Paths", Value(Value::Array{Value("/a/b.qtz"), Value("/a/b.qtz"), Value(Value::Array{})})},
+        {"Nested",
+         Value(Value::Dictionary{{"Is RSS Visualizer", Value(true)}, {"", Value(Value::Dictionary{})}})},
+    };
+    return values;
+}
+
+TEST_F(NSUserDefaultsTest, ValuesOfEveryKindSurviveARestart) {
+    for (const auto& [key, value] : everyKind()) defaults()->setObject(value, key);
+    ASSERT_TRUE(defaults()->synchronize());
+    EXPECT_EQ(readFile(file()).rfind("<?xml", 0), 0u);
+
+    NSUserDefaults::resetForTesting();
+    for (const auto& [key, value] : everyKind()) {
+        EXPECT_EQ(defaults()->objectForKey(key), value) << key;
+        EXPECT_EQ(defaults()->objectForKey(key).kind(), value.kind()) << key;
+    }
+    EXPECT_TRUE(log.logLines().empty());
+}
+
+TEST_F(NSUserDefaultsTest, ValuesWrittenByAChildProcessAreReadBack) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto d = ScreenSaverDefaults::defaultsForModuleWithName(domain);
+        d->setObject(Value("/home/u/Clock.qtz"), "Active File Path");
+        d->setBool(true, "Use Random Screen Saver");
+        _exit(d->synchronize() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(defaults()->stringForKey("Active File Path"), "/home/u/Clock.qtz");
+    EXPECT_TRUE(defaults()->boolForKey("Use Random Screen Saver"));
+}
+
+TEST_F(NSUserDefaultsTest, UnsynchronisedChangesAreLostAtRestartAndRemovalsPersist) {
+    defaults()->setObject(Value("kept"), "A");
+    defaults()->setObject(Value("removed"), "B");
+    ASSERT_TRUE(defaults()->synchronize());
+    defaults()->removeObjectForKey("B");
+    defaults()->setObject(Value(), "A");  // nil removes too
+    ASSERT_TRUE(defaults()->synchronize());
+    defaults()->setObject(Value("never written"), "C");
+
+    NSUserDefaults::resetForTesting();
+    EXPECT_TRUE(defaults()->objectForKey("A").isNil());
+    EXPECT_TRUE(defaults()->objectForKey("B").isNil());
+    EXPECT_TRUE(defaults()->objectForKey("C").isNil());
+}
+
+TEST_F(NSUserDefaultsTest, TwoCallersOfOneModuleSeeEachOtherAtOnce) {
+    auto sheet = ScreenSaverDefaults::defaultsForModuleWithName(domain);
+    auto view = ScreenSaverDefaults::defaultsForModuleWithName(domain);
+    sheet->setObject(Value("/x/Clock.qtz"), "Active File Path");
+    EXPECT_EQ(view->stringForKey("Active File Path"), "/x/Clock.qtz");
+    view->setBool(true, "Use Random Screen Saver");
+    EXPECT_TRUE(sheet->boolForKey("Use Random Screen Saver"));
+
+    // Other domains are apart, and the module's objects outlive a reset.
+    EXPECT_TRUE(ScreenSaverDefaults::defaultsForModuleWithName("org.other")
+                    ->objectForKey("Active File Path")
+                    .isNil());
+    EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->objectForKey("Active File Path").isNil());
+    EXPECT_EQ(NSUserDefaults::standardUserDefaults()->domainName(), "org.orvex.saver-host");
+    NSUserDefaults::resetForTesting();
+    EXPECT_TRUE(sheet->objectForKey("Active File Path").isNil());
+    EXPECT_EQ(ScreenSaverDefaults::defaultsForModuleWithName(""), nullptr);
+}
+
+TEST_F(NSUserDefaultsTest, SynchronizeMergesWithKeysAnotherProcessWroteMeanwhile) {
+    defaults()->setObject(Value("mine"), "Mine");
+    defaults()->setObject(Value("to remove"), "Removed");
+    defaults()->setObject(Value("old"), "Theirs");
+    ASSERT_TRUE(defaults()->synchronize());
+
+    // Another process rewrites the file behind our back.
+    writeFile(file(), xmlOf({{"Mine", Value("mine")},
+                             {"Removed", Value("to remove")},
+                             {"Theirs", Value("changed elsewhere")},
+                             {"Added", Value(7)}}));
+    defaults()->setObject(Value("mine, changed"), "Mine");
+    defaults()->removeObjectForKey("Removed");
+    ASSERT_TRUE(defaults()->synchronize());
+
+    Value expected(Value::Dictionary{
+        {"Mine", Value("mine, changed")}, {"Theirs", Value("changed elsewhere")}, {"Added", Value(7)}});
+    EXPECT_EQ(fileContents(file()), expected);
+    // And this process now sees the other's keys.
+    EXPECT_EQ(defaults()->objectForKey("Added"), Value(7));
+    EXPECT_EQ(defaults()->stringForKey("Theirs"), "changed elsewhere");
+}
+
+TEST_F(NSUserDefaultsTest, UnreadableFileIsKeptAsideAndTheDomainStartsEmpty) {
+    const std::vector<std::pair<const char*, std::string>> bad{
+        {"garbage", "not a property list \x01\x02"},
+        {"truncated", xmlOf({{"Active File Path", Value("/x.qtz")}}).substr(0, 120)},
+        {"array", *PropertyList::fromValue(Value(Value::Array{Value(1)}), nullptr)->xml(nullptr)},
+        {"empty", ""},
+        {"binary trash", std::string("bplist00\xff\xff\xff\x00\x01", 13)},
+    };
+    std::vector<std::string> corruptCopies;
+    for (const auto& [label, bytes] : bad) {
+        SCOPED_TRACE(label);
+        NSUserDefaults::resetForTesting();
+        writeFile(file(), bytes);
+        EXPECT_TRUE(defaults()->objectForKey("Active File Path").isNil());
+        EXPECT_FALSE(std::filesystem::exists(file()));
+        // Each earlier copy stays; the new one takes the next free name.
+        std::string copy = file() + ".corrupt";
+        if (!corruptCopies.empty()) copy.append(".").append(std::to_string(corruptCopies.size()));
+        corruptCopies.push_back(copy);
+        EXPECT_EQ(readFile(corruptCopies.back()), bytes);
+        EXPECT_TRUE(logMentions(log, corruptCopies.back()));
+
+        defaults()->setObject(Value("/fresh.qtz"), "Active File Path");
+        ASSERT_TRUE(defaults()->synchronize());
+        EXPECT_EQ(fileContents(file()), Value(Value::Dictionary{{"Active File Path", Value("/fresh.qtz")}}));
+        EXPECT_EQ(readFile(corruptCopies.back()), bytes);
+        std::filesystem::remove(file());
+    }
+    for (std::size_t i = 0; i < bad.size(); ++i) EXPECT_EQ(readFile(corruptCopies[i]), bad[i].second);
+}
+
+TEST_F(NSUserDefaultsTest, FileSpoiledWhileRunningIsKeptAsideAndRewrittenFromMemory) {
+    defaults()->setObject(Value("a"), "A");
+    ASSERT_TRUE(defaults()->synchronize());
+    writeFile(file(), "spoiled");
+    defaults()->setObject(Value("b"), "B");
+    ASSERT_TRUE(defaults()->synchronize());
+    EXPECT_EQ(readFile(file() + ".corrupt"), "spoiled");
+    EXPECT_EQ(fileContents(file()), Value(Value::Dictionary{{"A", Value("a")}, {"B", Value("b")}}));
+}
+
+TEST_F(NSUserDefaultsTest, FileThatCanBeNeitherReadNorSetAsideIsNeverOverwritten) {
+    writeFile(file(), "user's precious bytes");
+    // Permissions do not bind root: then the scenario runs in a child that has given them up.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0) {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {
+                if (::chown(entry.path().c_str(), 65534, 65534) != 0) _exit(10);
+            }
+            if (::chown(home.path().c_str(), 65534, 65534) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(11);
+        }
+        ::chmod(file().c_str(), 0);
+        ::chmod(folder().c_str(), 0500);
+        auto d = ScreenSaverDefaults::defaultsForModuleWithName(domain);
+        d->setObject(Value("x"), "A");
+        if (d->objectForKey("A") != Value("x")) _exit(12);
+        if (d->synchronize()) _exit(13);
+        if (log.logLines().empty()) _exit(14);
+        ::chmod(folder().c_str(), 0700);
+        ::chmod(file().c_str(), 0600);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readFile(file()), "user's precious bytes");
+    EXPECT_FALSE(std::filesystem::exists(file() + ".corrupt"));
+}
+
+TEST_F(NSUserDefaultsTest, ValuesAPropertyListCannotHoldAreRefusedAndLogged) {
+    defaults()->setObject(Value("before"), "Key");
+    const std::vector<std::pair<const char*, Value>> refused{
+        {"object", Value(std::make_shared<foundation::NSError>("d", 1, "x"))},
+        {"null", Value::null()},
+        {"nil in an array", Value(Value::Array{Value(1), Value()})},
+        {"null in a dictionary", Value(Value::Dictionary{{"k", Value::null()}})},
+        {"text with NUL", Value(std::string("a\0b", 3))},
+        {"date out of range", Value::date(1e12)},
+    };
+    for (const auto& [label, value] : refused) {
+        std::size_t lines = log.logLines().size();
+        defaults()->setObject(value, "Key");
+        EXPECT_EQ(defaults()->objectForKey("Key"), Value("before")) << label;
+        EXPECT_EQ(log.logLines().size(), lines + 1) << label;
+    }
+    EXPECT_TRUE(defaults()->synchronize());
+}
+
+TEST_F(NSUserDefaultsTest, FlagsAndTextsReadAsThePlatformReadsThem) {
+    const std::vector<std::tuple<Value, bool, std::optional<std::string>>> cases{
+        {Value(), false, std::nullopt},
+        {Value(true), true, "1"},
+        {Value(0), false, "0"},
+        {Value(2.5), true, "2.5"},
+        {Value("YES"), true, "YES"},
+        {Value("true"), true, "true"},
+        {Value("1"), true, "1"},
+        {Value("17 apples"), true, "17 apples"},
+        {Value("no"), false, "no"},
+        {Value("0"), false, "0"},
+        {Value::data({1}), false, std::nullopt},
+        {Value(Value::Array{Value(1)}), false, std::nullopt},
+    };
+    for (const auto& [value, flag, text] : cases) {
+        defaults()->setObject(value, "Key");
+        EXPECT_EQ(defaults()->boolForKey("Key"), flag) << value.description();
+        EXPECT_EQ(defaults()->stringForKey("Key"), text) << value.description();
+    }
+}
+
+TEST_F(NSUserDefaultsTest, PlainDefaultsLiveOnlyInMemory) {
+    auto first = std::make_shared<NSUserDefaults>();
+    auto second = std::make_shared<NSUserDefaults>();
+    first->setObject(Value("x"), "Key");
+    EXPECT_EQ(first->objectForKey("Key"), Value("x"));
+    EXPECT_TRUE(second->objectForKey("Key").isNil());
+    EXPECT_TRUE(first->synchronize());
+    EXPECT_EQ(first->domainName(), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(folder()));
+}
+
+TEST_F(NSUserDefaultsTest, DomainNamesNeverReachOutsideTheFolder) {
+    auto d = ScreenSaverDefaults::defaultsForModuleWithName("../../escape/x");
+    d->setObject(Value(1), "Key");
+    ASSERT_TRUE(d->synchronize());
+    EXPECT_EQ(d->domainName(), "../../escape/x");
+    EXPECT_FALSE(std::filesystem::exists(home.path() + "/escape"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_NE(std::find(names.begin(), names.end(), "%2E.%2F..%2Fescape%2Fx.plist"), names.end());
+}
+
+// A writer killed at any moment leaves the old file or the new one, never a part of either.
+TEST_F(NSUserDefaultsTest, FileIsAlwaysWholeWhenTheWriterIsKilled) {
+    auto payload = [](std::int64_t n) {
+        std::string text;
+        while (text.size() < static_cast<std::size_t>(256 + 64 * n)) text += std::to_string(n) + ",";
+        return text;
+    };
+    std::mt19937 random(20240611);
+    auto start = std::chrono::steady_clock::now();
+    std::int64_t lastCounter = 0;
+    int rounds = 0;
+    for (; rounds < 200 && std::chrono::steady_clock::now() - start < std::chrono::seconds(40); ++rounds) {
+        int progress[2];
+        ASSERT_EQ(pipe(progress), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            close(progress[0]);
+            NSUserDefaults::resetForTesting();
+            auto d = ScreenSaverDefaults::defaultsForModuleWithName(domain);
+            std::int64_t n = d->objectForKey("Counter").integer().value_or(0);
+            for (;;) {
+                ++n;
+                d->setObject(Value(payload(n)), "Payload");
+                d->setObject(Value(static_cast<long long>(n)), "Counter");
+                d->setObject(
+                    Value::data(Value::Bytes(static_cast<std::size_t>(n), static_cast<std::uint8_t>(n))),
+                    "Bytes");
+                if (write(progress[1], "x", 1) != 1) _exit(2);
+                d->synchronize();
+            }
+        }
+        close(progress[1]);
+        // Let it start between one and three writes, then kill it somewhere inside the last.
+        int writes = std::uniform_int_distribution<int>(1, 3)(random);
+        char byte;
+        for (int i = 0; i < writes; ++i) ASSERT_EQ(read(progress[0], &byte, 1), 1);
+        volatile unsigned spin = std::uniform_int_distribution<unsigned>(0, 400000)(random);
+        while (spin > 0) spin = spin - 1;
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(progress[0]);
+
+        ASSERT_FALSE(std::filesystem::exists(file() + ".corrupt")) << "round " << rounds;
+        if (!std::filesystem::exists(file())) {
+            ASSERT_EQ(lastCounter, 0) << "the file vanished in round " << rounds;
+            continue;
+        }
+        auto contents = fileContents(file());
+        ASSERT_TRUE(contents.has_value()) << "unreadable after round " << rounds;
+        auto counter = (*contents)["Counter"].integer();
+        ASSERT_TRUE(counter.has_value());
+        ASSERT_EQ((*contents)["Payload"], Value(payload(*counter)));
+        ASSERT_EQ((*contents)["Bytes"].bytes()->size(), static_cast<std::size_t>(*counter));
+        ASSERT_GE(*counter, lastCounter);
+        lastCounter = *counter;
+    }
+    EXPECT_GT(lastCounter, 0);
+    EXPECT_GE(rounds, 20);
+}
+
+std::string threadKey(int thread, int i) {
+    std::string key = "T";
+    key.append(std::to_string(thread)).append("-").append(std::to_string(i));
+    return key;
+}
+
+TEST(NSUserDefaultsConcurrency, WritersOnSeveralThreadsLoseNothing) {
+    orvex::test::TemporaryHome home;
+    NSUserDefaults::resetForTesting();
+    constexpr int perThread = 50;
+    auto writer = [](int thread) {
+        auto d = ScreenSaverDefaults::defaultsForModuleWithName(domain);
+        for (int i = 0; i < perThread; ++i) {
+            d->setObject(Value(i), threadKey(thread, i));
+            if (i % 10 == 0) d->synchronize();
+            (void)d->objectForKey("T0-0");
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) threads.emplace_back(writer, t);
+    for (auto& t : threads) t.join();
+    ASSERT_TRUE(ScreenSaverDefaults::defaultsForModuleWithName(domain)->synchronize());
+    NSUserDefaults::resetForTesting();
+    auto d = ScreenSaverDefaults::defaultsForModuleWithName(domain);
+    for (int t = 0; t < 3; ++t) {
+        for (int i = 0; i < perThread; ++i) {
+            EXPECT_EQ(d->objectForKey(threadKey(t, i)), Value(i));
+        }
+    }
+    NSUserDefaults::resetForTesting();
+}
+
+}  // namespace
