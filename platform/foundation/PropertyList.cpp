@@ -226,7 +226,10 @@ std::optional<PropertyList> PropertyList::parse(const std::string& bytes, std::s
     if (bytes.empty()) return fail("it is empty");
     if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) return fail("it is too large");
     plist_t node = nullptr;
-    plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &node);
+    if (plist_is_binary(bytes.data(), static_cast<std::uint32_t>(bytes.size()))) {
+        return fail("it is a binary property list");
+    }
+    plist_from_xml(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &node);
     if (!node) return fail("it is not a property list");
     PropertyList tree(node);
     if (depthOf(node, maximumDepth) > maximumDepth) return fail("it is nested too deeply");

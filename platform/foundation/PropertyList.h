@@ -8,14 +8,15 @@
 
 namespace foundation {
 
-// A property-list tree (XML or binary on input, XML on output) owned opaquely, so callers can edit a
-// parsed file entry by entry and write it back without losing entries they do not understand.
+// An XML property-list tree owned opaquely, so callers can edit a parsed file entry by entry and write
+// it back without losing entries they do not understand.
 class PropertyList {
   public:
     // Nesting deeper than this is refused: no file or value may exhaust the stack.
     static constexpr int maximumDepth = 256;
 
-    // Parses XML or binary property-list bytes; nullopt with a reason when they are none.
+    // Parses an XML property list; nullopt with a reason for anything else. Binary lists are refused:
+    // their shared references let a few hundred bytes expand into an exponential tree.
     static std::optional<PropertyList> parse(const std::string& bytes, std::string* reason);
     // The tree of a value; nullopt with a reason when the value holds something a property list
     // cannot carry faithfully (objects, nil or null, texts with NUL, dates out of range...).
