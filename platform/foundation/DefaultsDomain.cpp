@@ -48,9 +48,11 @@ bool DefaultsDomain::synchronize() {
             changes.emplace(key, PropertyList::fromValue(found->second, nullptr));
         }
     }
-    std::string ignored;
-    auto snapshot = PropertyList::fromValue(Value(values_), &ignored);
-    auto stored = file_->merge(changes, snapshot ? *snapshot : PropertyList::emptyDictionary());
+    auto everything = [this] {
+        auto tree = PropertyList::fromValue(Value(values_), nullptr);
+        return tree ? *tree : PropertyList::emptyDictionary();
+    };
+    auto stored = file_->merge(changes, everything);
     if (!stored) return false;
     // From now on this process sees what the file holds, other processes' keys included.
     Value contents = stored->toValue();

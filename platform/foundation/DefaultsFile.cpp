@@ -289,7 +289,7 @@ PropertyList DefaultsFile::load() const {
 }
 
 std::optional<PropertyList> DefaultsFile::merge(const Changes& changes,
-                                                const PropertyList& whenUnreadable) const {
+                                                const std::function<PropertyList()>& whenUnreadable) const {
     std::string reason;
     if (!ensureFolder(reason)) {
         NSLog("NSUserDefaults: cannot write %@: %@", {path_.empty() ? fileName_ : path_, reason});
@@ -304,7 +304,7 @@ std::optional<PropertyList> DefaultsFile::merge(const Changes& changes,
     ReadResult result = read(tree, reason);
     if (result == ReadResult::Unreadable) {
         if (!setAside(reason)) return std::nullopt;
-        tree = whenUnreadable;
+        tree = whenUnreadable();
     }
     if (changes.empty() && result != ReadResult::Unreadable) return tree;
     for (const auto& [key, entry] : changes) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,10 +33,11 @@ class DefaultsFile {
     PropertyList load() const;
 
     // Under the lock: reads the file's current dictionary (an unreadable file is set aside and
-    // `whenUnreadable` taken instead), applies the changes and, when there are any, replaces the file
-    // atomically. Returns the dictionary now stored; nullopt on failure (logged), also when an
+    // what `whenUnreadable` gives taken instead), applies the changes and, when there are any, replaces the
+    // file atomically. Returns the dictionary now stored; nullopt on failure (logged), also when an
     // unreadable file cannot be set aside: it is never replaced without a copy.
-    std::optional<PropertyList> merge(const Changes& changes, const PropertyList& whenUnreadable) const;
+    std::optional<PropertyList> merge(const Changes& changes,
+                                      const std::function<PropertyList()>& whenUnreadable) const;
 
   private:
     enum class ReadResult { Read, Missing, Unreadable };
