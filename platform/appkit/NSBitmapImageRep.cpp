@@ -1,0 +1,127 @@
+#include "appkit/NSBitmapImageRep.h"
+
+#include <cairo.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace appkit {
+
+namespace {
+
+std::uint8_t premultiply(std::uint8_t channel, std::uint8_t alpha) {
+    return static_cast<std::uint8_t>((channel * alpha + 127) / 255);
+}
+
+std::uint8_t unpremultiply(std::uint32_t channel, std::uint32_t alpha) {
+    if (alpha == 0) return 0;
+    std::uint32_t value = (channel * 255 + alpha / 2) / alpha;
+    return static_cast<std::uint8_t>(value > 255 ? 255 : value);
+}
+
+cairo_status_t appendToBytes(void* closure, const unsigned char* data, unsigned int length) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
+    out->insert(out->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+bool NSBitmapImageRep::isAcceptableSize(std::int64_t width, std::int64_t height) {
+    return width >= 0 && height >= 0 && width <= kMaxSide && height <= kMaxSide &&
+           width * height <= kMaxPixels;
+}
+
+std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::imageRepWithPixelsWide(int width, int height) {
+    if (!isAcceptableSize(width, height)) return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    return std::shared_ptr<NSBitmapImageRep>(new NSBitmapImageRep(surface));
+}
+
+std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::imageRepWithPixels(const RGBAPixels& pixels) {
+    if (pixels.width < 0 || pixels.height < 0 ||
+        pixels.rgba.size() != static_cast<std::size_t>(pixels.width) * pixels.height * 4) {
+        return nullptr;
+    }
+    auto rep = imageRepWithPixelsWide(pixels.width, pixels.height);
+    if (!rep) return nullptr;
+    cairo_surface_t* surface = rep->surface_;
+    cairo_surface_flush(surface);
+    unsigned char* base = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const std::uint8_t* in = pixels.rgba.data();
+    for (int y = 0; y < pixels.height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < pixels.width; ++x, in += 4) {
+            const std::uint8_t a = in[3];
+            row[x] = (std::uint32_t{a} << 24) | (std::uint32_t{premultiply(in[0], a)} << 16) |
+                     (std::uint32_t{premultiply(in[1], a)} << 8) | premultiply(in[2], a);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    return rep;
+}
+
+NSBitmapImageRep::NSBitmapImageRep(_cairo_surface* surface)
+    : NSImageRep(NSSize{static_cast<CGFloat>(cairo_image_surface_get_width(surface)),
+                        static_cast<CGFloat>(cairo_image_surface_get_height(surface))}),
+      surface_(surface) {}
+
+NSBitmapImageRep::~NSBitmapImageRep() {
+    cairo_surface_destroy(surface_);
+}
+
+int NSBitmapImageRep::pixelsWide() const {
+    return cairo_image_surface_get_width(surface_);
+}
+
+int NSBitmapImageRep::pixelsHigh() const {
+    return cairo_image_surface_get_height(surface_);
+}
+
+std::string NSBitmapImageRep::description() const {
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, "NSBitmapImageRep %p Size={%g, %g} Pixels=%dx%d",
+                  static_cast<const void*>(this), size().width, size().height, pixelsWide(), pixelsHigh());
+    return buffer;
+}
+
+RGBAPixels NSBitmapImageRep::rgbaPixels() const {
+    RGBAPixels out;
+    out.width = pixelsWide();
+    out.height = pixelsHigh();
+    out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
+    cairo_surface_flush(surface_);
+    const unsigned char* base = cairo_image_surface_get_data(surface_);
+    const int stride = cairo_image_surface_get_stride(surface_);
+    std::uint8_t* o = out.rgba.data();
+    for (int y = 0; y < out.height; ++y) {
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < out.width; ++x, o += 4) {
+            const std::uint32_t p = row[x];
+            const std::uint32_t a = p >> 24;
+            o[0] = unpremultiply((p >> 16) & 0xff, a);
+            o[1] = unpremultiply((p >> 8) & 0xff, a);
+            o[2] = unpremultiply(p & 0xff, a);
+            o[3] = static_cast<std::uint8_t>(a);
+        }
+    }
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> NSBitmapImageRep::PNGRepresentation() const {
+    if (pixelsWide() == 0 || pixelsHigh() == 0) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    cairo_surface_flush(surface_);
+    if (cairo_surface_write_to_png_stream(surface_, appendToBytes, &bytes) != CAIRO_STATUS_SUCCESS) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+}  // namespace appkit

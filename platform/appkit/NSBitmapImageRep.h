@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "appkit/NSImageRep.h"
+
+struct _cairo_surface;
+
+namespace appkit {
+
+// 8-bit RGBA pixels, not premultiplied, rows top to bottom.
+struct RGBAPixels {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+// A bitmap representation: a Cairo image surface (32-bit, premultiplied) that images draw from and
+// focus drawing draws into.
+class NSBitmapImageRep : public NSImageRep {
+  public:
+    // Largest side and pixel count a bitmap may have; larger requests are refused.
+    static constexpr int kMaxSide = 32767;
+    static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
+
+    // A fully transparent bitmap; nullptr when the size is refused.
+    static std::shared_ptr<NSBitmapImageRep> imageRepWithPixelsWide(int width, int height);
+    // A bitmap holding the given pixels; nullptr when they are inconsistent or the size is refused.
+    static std::shared_ptr<NSBitmapImageRep> imageRepWithPixels(const RGBAPixels& pixels);
+    static bool isAcceptableSize(std::int64_t width, std::int64_t height);
+
+    ~NSBitmapImageRep() override;
+    int pixelsWide() const override;
+    int pixelsHigh() const override;
+    std::string description() const override;
+
+    _cairo_surface* cairoSurface() const { return surface_; }
+    RGBAPixels rgbaPixels() const;
+    std::optional<std::vector<std::uint8_t>> PNGRepresentation() const;
+
+  private:
+    explicit NSBitmapImageRep(_cairo_surface* surface);
+    _cairo_surface* surface_;
+};
+
+}  // namespace appkit
