@@ -1,0 +1,114 @@
+#include "appkit/NSView.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "appkit/NSGraphicsContext.h"
+#include "appkit/NSWindow.h"
+
+namespace appkit {
+
+NSView::NSView() = default;
+
+NSView::NSView(NSRect frame) : frame_(frame) {}
+
+NSView::~NSView() {
+    for (auto& subview : subviews_) {
+        subview->superview_.reset();
+    }
+}
+
+void NSView::setFrame(NSRect frame) {
+    if (frame == frame_) return;
+    frame_ = frame;
+    setNeedsDisplay(true);
+}
+
+bool NSView::isDescendantOf(const NSView& view) const {
+    for (const NSView* v = this; v;) {
+        if (v == &view) return true;
+        auto parent = v->superview_.lock();
+        v = parent.get();
+    }
+    return false;
+}
+
+void NSView::addSubview(const std::shared_ptr<NSView>& view) {
+    auto self = std::static_pointer_cast<NSView>(weak_from_this().lock());
+    if (!view || !self || isDescendantOf(*view)) return;
+    // Keep the view alive while it leaves its old place.
+    std::shared_ptr<NSView> moving = view;
+    moving->removeFromSuperview();
+    subviews_.push_back(moving);
+    moving->setSuperview(self);
+    moving->setWindow(window());
+    setNeedsDisplay(true);
+}
+
+void NSView::removeFromSuperview() {
+    auto parent = superview_.lock();
+    if (!parent) return;
+    auto self = std::static_pointer_cast<NSView>(weak_from_this().lock());
+    auto& siblings = parent->subviews_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), self), siblings.end());
+    superview_.reset();
+    parent->setNeedsDisplay(true);
+    setWindow(nullptr);
+}
+
+void NSView::setSuperview(const std::shared_ptr<NSView>& superview) {
+    superview_ = superview;
+}
+
+void NSView::setWindow(const std::shared_ptr<NSWindow>& window) {
+    auto previous = window_.lock();
+    window_ = window;
+    for (auto& subview : std::vector<std::shared_ptr<NSView>>(subviews_)) subview->setWindow(window);
+    if (previous != window) {
+        if (window && needsDisplay_) window->viewNeedsDisplay();
+        viewDidMoveToWindow();
+    }
+}
+
+void NSView::setNeedsDisplay(bool flag) {
+    needsDisplay_ = flag;
+    if (!flag) return;
+    if (auto w = window()) w->viewNeedsDisplay();
+}
+
+void NSView::drawRect(NSRect, NSGraphicsContext&) {}
+
+void NSView::viewDidMoveToWindow() {}
+
+void NSView::displayTree(NSGraphicsContext& context) {
+    cairo_t* cr = context.cairoContext();
+    needsDisplay_ = false;
+    if (!(frame_.size.width > 0 && frame_.size.height > 0)) return;
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, frame_.size.width, frame_.size.height);
+    cairo_clip(cr);
+    {
+        NSGraphicsContext viewContext(cr, frame_.size, false);
+        NSGraphicsContext::CurrentScope current(&viewContext);
+        drawRect(bounds(), viewContext);
+    }
+    for (auto& subview : std::vector<std::shared_ptr<NSView>>(subviews_)) {
+        cairo_save(cr);
+        cairo_translate(cr, subview->frame_.origin.x, subview->frame_.origin.y);
+        subview->displayTree(context);
+        cairo_restore(cr);
+    }
+    cairo_restore(cr);
+}
+
+std::string NSView::description() const {
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer, "<NSView: %p> frame {{%g, %g}, {%g, %g}}",
+                  static_cast<const void*>(this), frame_.origin.x, frame_.origin.y, frame_.size.width,
+                  frame_.size.height);
+    return buffer;
+}
+
+}  // namespace appkit

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "appkit/NSGeometry.h"
+#include "foundation/NSObject.h"
+
+namespace appkit {
+
+class NSWindow;
+class NSGraphicsContext;
+
+// A rectangle of a window's content: a frame in its superview's coordinates (origin bottom left),
+// subviews drawn after it, back to front. Superview and window are weak back-references; views must
+// be owned by a shared_ptr to take part in a hierarchy.
+class NSView : public foundation::NSObject {
+  public:
+    NSView();
+    explicit NSView(NSRect frame);
+    ~NSView() override;
+
+    NSRect frame() const { return frame_; }
+    virtual void setFrame(NSRect frame);
+    NSRect bounds() const { return NSRect{{0, 0}, frame_.size}; }
+
+    // Moves the view from any previous superview; it joins this view's window. A view cannot be
+    // added to itself or to one of its own subviews.
+    void addSubview(const std::shared_ptr<NSView>& view);
+    void removeFromSuperview();
+    std::shared_ptr<NSView> superview() const { return superview_.lock(); }
+    const std::vector<std::shared_ptr<NSView>>& subviews() const { return subviews_; }
+    bool isDescendantOf(const NSView& view) const;
+
+    std::shared_ptr<NSWindow> window() const { return window_.lock(); }
+
+    // Marks the view for redrawing at the window's next display.
+    void setNeedsDisplay(bool flag);
+    bool needsDisplay() const { return needsDisplay_; }
+    void setWantsLayer(bool flag) { wantsLayer_ = flag; }
+    bool wantsLayer() const { return wantsLayer_; }
+
+    // Draws the view's content into `context`, whose user space is the view's bounds.
+    virtual void drawRect(NSRect dirtyRect, NSGraphicsContext& context);
+    // Called after window() changed.
+    virtual void viewDidMoveToWindow();
+
+    std::string description() const override;
+
+  private:
+    friend class NSWindow;
+    void setWindow(const std::shared_ptr<NSWindow>& window);
+    void setSuperview(const std::shared_ptr<NSView>& superview);
+    void displayTree(NSGraphicsContext& context);
+
+    NSRect frame_;
+    std::weak_ptr<NSView> superview_;
+    std::weak_ptr<NSWindow> window_;
+    std::vector<std::shared_ptr<NSView>> subviews_;
+    bool needsDisplay_ = false;
+    bool wantsLayer_ = false;
+};
+
+}  // namespace appkit

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "appkit/NSGeometry.h"
+#include "foundation/NSObject.h"
+#include "foundation/NSRunLoop.h"
+#include "foundation/Value.h"
+
+namespace appkit {
+
+class NSImage;
+class NSScreen;
+class NSView;
+
+class NSWindowDelegate {
+  public:
+    virtual ~NSWindowDelegate() = default;
+    virtual void windowWillClose(const foundation::Value& notification) { (void)notification; }
+};
+
+// A borderless window: its content view fills it. Its backing store is an RGBA surface of the
+// content size into which display() draws the view hierarchy; a visible window displays by itself
+// on the run loop's next turn after a view asked to be redrawn, as the platform's display cycle does.
+class NSWindow : public foundation::NSObject {
+  public:
+    explicit NSWindow(NSRect contentRect, std::shared_ptr<NSScreen> screen = nullptr);
+    ~NSWindow() override;
+
+    NSRect frame() const { return frame_; }
+    void setFrame(NSRect frame, bool display);
+
+    // The content view; a plain view until one is set.
+    std::shared_ptr<NSView> contentView() const;
+    void setContentView(std::shared_ptr<NSView> view);
+
+    double alphaValue() const { return alpha_; }
+    void setAlphaValue(double alpha);
+    std::shared_ptr<NSScreen> screen() const { return screen_; }
+
+    // Held weakly, as the platform does.
+    std::shared_ptr<NSWindowDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::shared_ptr<NSWindowDelegate> delegate) { delegate_ = delegate; }
+
+    // Tells the delegate windowWillClose, then closes: the window is no longer visible.
+    void close();
+    bool isVisible() const { return visible_; }
+    void orderFront();
+
+    // Draws every view's drawRect, back to front, into the backing store and keeps the result.
+    void display();
+    // Something asked to be redrawn since the last display().
+    bool isFrameDirty() const { return dirty_; }
+    // The last displayed frame (nullptr before the first display()).
+    std::shared_ptr<NSImage> snapshot() const { return snapshot_; }
+    std::uint64_t displayCount() const { return displayCount_; }
+
+    std::string description() const override;
+
+  private:
+    friend class NSView;
+    void viewNeedsDisplay();
+    void scheduleDisplay();
+    void sizeContentView();
+    std::shared_ptr<NSWindow> self() const;
+
+    NSRect frame_;
+    std::shared_ptr<NSScreen> screen_;
+    mutable std::shared_ptr<NSView> contentView_;
+    std::weak_ptr<NSWindowDelegate> delegate_;
+    double alpha_ = 1.0;
+    bool visible_ = false;
+    bool dirty_ = true;
+    foundation::NSRunLoop::Token pendingDisplay_ = 0;
+    std::shared_ptr<NSImage> snapshot_;
+    std::uint64_t displayCount_ = 0;
+};
+
+}  // namespace appkit
