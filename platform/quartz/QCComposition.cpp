@@ -1,0 +1,356 @@
+#include "quartz/QCComposition.h"
+
+#include <plist/plist.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <set>
+
+namespace quartz {
+
+using foundation::Value;
+
+namespace {
+
+// Deeper nesting than this is refused rather than followed.
+constexpr int kMaxNesting = 64;
+
+struct PlistDeleter {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+
+std::optional<Value> valueWithNode(plist_t node, int depth) {
+    if (!node || depth > kMaxNesting) return std::nullopt;
+    switch (plist_get_node_type(node)) {
+        case PLIST_BOOLEAN: {
+            std::uint8_t b = 0;
+            plist_get_bool_val(node, &b);
+            return Value(b != 0);
+        }
+        case PLIST_UINT: {
+            std::uint64_t u = 0;
+            plist_get_uint_val(node, &u);
+            return Value(static_cast<long long>(u));
+        }
+        case PLIST_REAL: {
+            double d = 0;
+            plist_get_real_val(node, &d);
+            return Value(d);
+        }
+        case PLIST_STRING:
+        case PLIST_KEY: {
+            std::uint64_t length = 0;
+            const char* text = plist_get_string_ptr(node, &length);
+            return Value(text ? std::string(text, length) : std::string());
+        }
+        case PLIST_DATA: {
+            std::uint64_t length = 0;
+            const char* bytes = plist_get_data_ptr(node, &length);
+            const auto* begin = reinterpret_cast<const std::uint8_t*>(bytes);
+            return Value::data(bytes ? Value::Bytes(begin, begin + length) : Value::Bytes());
+        }
+        case PLIST_DATE: {
+            std::int32_t seconds = 0, microseconds = 0;
+            plist_get_date_val(node, &seconds, &microseconds);
+            return Value::date(seconds + microseconds / 1e6);
+        }
+        case PLIST_UID: {
+            std::uint64_t u = 0;
+            plist_get_uid_val(node, &u);
+            return Value(static_cast<long long>(u));
+        }
+        case PLIST_ARRAY: {
+            Value::Array items;
+            const std::uint32_t count = plist_array_get_size(node);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                auto item = valueWithNode(plist_array_get_item(node, i), depth + 1);
+                if (!item) return std::nullopt;
+                items.push_back(std::move(*item));
+            }
+            return Value(std::move(items));
+        }
+        case PLIST_DICT: {
+            Value::Dictionary entries;
+            plist_dict_iter iterator = nullptr;
+            plist_dict_new_iter(node, &iterator);
+            bool ok = true;
+            for (;;) {
+                char* key = nullptr;
+                plist_t item = nullptr;
+                plist_dict_next_item(node, iterator, &key, &item);
+                if (!item) {
+                    std::free(key);
+                    break;
+                }
+                auto value = valueWithNode(item, depth + 1);
+                if (!value || !key) ok = false;
+                if (ok) entries[key] = std::move(*value);
+                std::free(key);
+                if (!ok) break;
+            }
+            std::free(iterator);
+            if (!ok) return std::nullopt;
+            return Value(std::move(entries));
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<Value> propertyListWithData(const std::uint8_t* data, std::size_t size) {
+    if (!data || size == 0 || size > QCComposition::kMaxFileBytes) return std::nullopt;
+    plist_t root = nullptr;
+    plist_from_memory(reinterpret_cast<const char*>(data), static_cast<std::uint32_t>(size), &root);
+    std::unique_ptr<void, PlistDeleter> owner(root);
+    if (!root) return std::nullopt;
+    return valueWithNode(root, 0);
+}
+
+std::optional<QCInputType> inputTypeWithName(const std::string& name) {
+    static const std::pair<const char*, QCInputType> kTypes[] = {
+        {"String", QCInputType::String},       {"Number", QCInputType::Number}, {"Index", QCInputType::Index},
+        {"Boolean", QCInputType::Boolean},     {"Image", QCInputType::Image},   {"Color", QCInputType::Color},
+        {"Structure", QCInputType::Structure},
+    };
+    for (const auto& [text, type] : kTypes) {
+        if (name == text) return type;
+    }
+    return std::nullopt;
+}
+
+std::optional<QCLayer::Type> layerTypeWithName(const std::string& name) {
+    if (name == "Fill") return QCLayer::Type::Fill;
+    if (name == "Image") return QCLayer::Type::Image;
+    if (name == "Text") return QCLayer::Type::Text;
+    if (name == "Headlines") return QCLayer::Type::Headlines;
+    return std::nullopt;
+}
+
+std::optional<appkit::NSRect> frameWithValue(const Value& value) {
+    const Value::Array* parts = value.array();
+    if (!parts || parts->size() != 4) return std::nullopt;
+    double numbers[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Value& part = (*parts)[i];
+        if (part.isBool() || !part.number() || !std::isfinite(*part.number())) return std::nullopt;
+        numbers[i] = *part.number();
+    }
+    if (numbers[2] < 0 || numbers[3] < 0) return std::nullopt;
+    return appkit::NSMakeRect(numbers[0], numbers[1], numbers[2], numbers[3]);
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::optional<QCColor> QCColor::colorWithText(const std::string& text) {
+    if ((text.size() != 7 && text.size() != 9) || text[0] != '#') return std::nullopt;
+    double channels[4] = {0, 0, 0, 1};
+    for (std::size_t i = 0; i * 2 + 1 < text.size(); ++i) {
+        const int high = hexDigit(text[1 + i * 2]), low = hexDigit(text[2 + i * 2]);
+        if (high < 0 || low < 0) return std::nullopt;
+        channels[i] = (high * 16 + low) / 255.0;
+    }
+    return QCColor{channels[0], channels[1], channels[2], channels[3]};
+}
+
+std::optional<QCComposition> QCComposition::compositionWithFile(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        error = "the file cannot be read";
+        return std::nullopt;
+    }
+    const std::streamoff length = in.tellg();
+    if (length <= 0 || static_cast<std::uint64_t>(length) > kMaxFileBytes) {
+        error = length <= 0 ? "the file is empty or not a regular file" : "the file is too large";
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), length)) {
+        error = "the file cannot be read";
+        return std::nullopt;
+    }
+    return compositionWithData(bytes.data(), bytes.size(), error);
+}
+
+std::optional<QCComposition> QCComposition::compositionWithData(const std::uint8_t* data, std::size_t size,
+                                                                std::string& error) {
+    auto root = propertyListWithData(data, size);
+    if (!root) {
+        error = "not a property list";
+        return std::nullopt;
+    }
+    return compositionWithPropertyList(*root, error);
+}
+
+std::optional<QCComposition> QCComposition::compositionWithPropertyList(const Value& root,
+                                                                        std::string& error) {
+    if (!root.dictionary()) {
+        error = "the property list is not a dictionary";
+        return std::nullopt;
+    }
+    const Value version = root["OrvexCompositionVersion"];
+    if (version.isNil()) {
+        error = "no \"OrvexCompositionVersion\": not a composition";
+        return std::nullopt;
+    }
+    if (version.isBool() || !version.number() || *version.number() != 1.0) {
+        error = "unsupported \"OrvexCompositionVersion\" " + version.description();
+        return std::nullopt;
+    }
+    QCComposition composition;
+    if (!composition.readInputs(root["Inputs"], error)) return std::nullopt;
+    const Value background = root["Background"];
+    if (!background.isNil()) {
+        auto color = background.string() ? QCColor::colorWithText(*background.string()) : std::nullopt;
+        if (!color) {
+            error = "\"Background\" is not a colour text";
+            return std::nullopt;
+        }
+        composition.background_ = *color;
+    }
+    if (!composition.readLayers(root["Layers"], error)) return std::nullopt;
+    return composition;
+}
+
+bool QCComposition::readInputs(const Value& list, std::string& error) {
+    if (list.isNil()) return true;
+    if (!list.array()) {
+        error = "\"Inputs\" is not an array";
+        return false;
+    }
+    std::set<std::string> keys;
+    for (std::size_t i = 0; i < list.array()->size(); ++i) {
+        const Value& entry = (*list.array())[i];
+        const std::string where = "input " + std::to_string(i);
+        auto key = entry["Key"].string();
+        if (!key || key->empty()) {
+            error = where + " has no \"Key\"";
+            return false;
+        }
+        auto typeName = entry["Type"].string();
+        auto type = typeName ? inputTypeWithName(*typeName) : std::nullopt;
+        if (!type) {
+            error = where + " (" + *key + ") has no known \"Type\"";
+            return false;
+        }
+        if (!keys.insert(*key).second) {
+            error = "input \"" + *key + "\" is published twice";
+            return false;
+        }
+        inputs_.push_back(QCInput{*key, *type, entry["Default"]});
+    }
+    return true;
+}
+
+bool QCComposition::readLayers(const Value& list, std::string& error) {
+    if (list.isNil()) return true;
+    if (!list.array()) {
+        error = "\"Layers\" is not an array";
+        return false;
+    }
+    for (std::size_t i = 0; i < list.array()->size(); ++i) {
+        auto layer = readLayer((*list.array())[i], i, error);
+        if (!layer) return false;
+        layers_.push_back(std::move(*layer));
+    }
+    return true;
+}
+
+std::optional<QCLayer> QCComposition::readLayer(const Value& entry, std::size_t index,
+                                                std::string& error) const {
+    const std::string where = "layer " + std::to_string(index);
+    if (!entry.dictionary()) {
+        error = where + " is not a dictionary";
+        return std::nullopt;
+    }
+    QCLayer layer;
+    auto typeName = entry["Type"].string();
+    auto type = typeName ? layerTypeWithName(*typeName) : std::nullopt;
+    if (!type) {
+        error = where + " has no known \"Type\"";
+        return std::nullopt;
+    }
+    layer.type = *type;
+    auto frame = frameWithValue(entry["Frame"]);
+    if (!frame) {
+        error = where + " has no \"Frame\" of four numbers";
+        return std::nullopt;
+    }
+    layer.frame = *frame;
+
+    const Value input = entry["Input"];
+    if (!input.isNil()) {
+        if (!input.string() || !this->input(*input.string())) {
+            error = where + " shows an input that is not published";
+            return std::nullopt;
+        }
+        layer.input = *input.string();
+    }
+    const bool needsInput = layer.type == QCLayer::Type::Image || layer.type == QCLayer::Type::Headlines;
+    if (needsInput && layer.input.empty()) {
+        error = where + " needs an \"Input\"";
+        return std::nullopt;
+    }
+    if (const Value text = entry["Text"]; !text.isNil()) {
+        if (!text.string()) {
+            error = where + " has a \"Text\" that is not a text";
+            return std::nullopt;
+        }
+        layer.text = *text.string();
+    }
+    if (layer.type == QCLayer::Type::Headlines) layer.size = 0.03;
+    if (const Value font = entry["Font"]; !font.isNil()) {
+        if (!font.string() || font.string()->empty()) {
+            error = where + " has a \"Font\" that is not a family name";
+            return std::nullopt;
+        }
+        layer.font = *font.string();
+    }
+    if (const Value size = entry["Size"]; !size.isNil()) {
+        if (size.isBool() || !size.number() || !(*size.number() > 0) || !(*size.number() <= 1)) {
+            error = where + " has a \"Size\" that is not a fraction of the height";
+            return std::nullopt;
+        }
+        layer.size = *size.number();
+    }
+    if (const Value color = entry["Color"]; !color.isNil()) {
+        auto parsed = color.string() ? QCColor::colorWithText(*color.string()) : std::nullopt;
+        if (!parsed) {
+            error = where + " has a \"Color\" that is not a colour text";
+            return std::nullopt;
+        }
+        layer.color = *parsed;
+    }
+    if (const Value alignment = entry["Alignment"]; !alignment.isNil()) {
+        const std::string name = alignment.string().value_or("");
+        if (name == "Left") {
+            layer.alignment = QCTextAlignment::Left;
+        } else if (name == "Center") {
+            layer.alignment = QCTextAlignment::Center;
+        } else if (name == "Right") {
+            layer.alignment = QCTextAlignment::Right;
+        } else {
+            error = where + " has an \"Alignment\" other than Left, Center or Right";
+            return std::nullopt;
+        }
+    }
+    return layer;
+}
+
+const QCInput* QCComposition::input(const std::string& key) const {
+    for (const auto& in : inputs_) {
+        if (in.key == key) return &in;
+    }
+    return nullptr;
+}
+
+}  // namespace quartz
