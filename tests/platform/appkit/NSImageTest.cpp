@@ -286,6 +286,14 @@ TEST(NSImageTest, FocusDrawingMakesABitmapAndRestoresTheContext) {
     ASSERT_EQ(canvas->representations().size(), 1u);
     EXPECT_EQ(canvas->representations()[0]->pixelsWide(), 4);
     EXPECT_EQ(canvas->representations()[0]->pixelsHigh(), 2);
+
+    // A size no bitmap can have is refused: drawing goes nowhere.
+    auto huge = NSImage::initWithSize(appkit::NSMakeSize(1e6, 1e6));
+    huge->lockFocus();
+    EXPECT_EQ(appkit::NSGraphicsContext::currentContext(), nullptr);
+    canvas->drawInRect(NSMakeRect(0, 0, 10, 10), appkit::NSCompositingOperationSourceOver, 1.0);
+    huge->unlockFocus();
+    EXPECT_TRUE(huge->representations().empty());
 }
 
 TEST(NSImageTest, SourceReachingOutsideTheImageIsCutAndTheDestinationShrinks) {
