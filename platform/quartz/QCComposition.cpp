@@ -1,112 +1,16 @@
 #include "quartz/QCComposition.h"
 
-#include <plist/plist.h>
-
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <set>
+
+#include "foundation/PropertyList.h"
 
 namespace quartz {
 
 using foundation::Value;
 
 namespace {
-
-// Deeper nesting than this is refused rather than followed.
-constexpr int kMaxNesting = 64;
-
-struct PlistDeleter {
-    void operator()(plist_t node) const { plist_free(node); }
-};
-
-std::optional<Value> valueWithNode(plist_t node, int depth) {
-    if (!node || depth > kMaxNesting) return std::nullopt;
-    switch (plist_get_node_type(node)) {
-        case PLIST_BOOLEAN: {
-            std::uint8_t b = 0;
-            plist_get_bool_val(node, &b);
-            return Value(b != 0);
-        }
-        case PLIST_UINT: {
-            std::uint64_t u = 0;
-            plist_get_uint_val(node, &u);
-            return Value(static_cast<long long>(u));
-        }
-        case PLIST_REAL: {
-            double d = 0;
-            plist_get_real_val(node, &d);
-            return Value(d);
-        }
-        case PLIST_STRING:
-        case PLIST_KEY: {
-            std::uint64_t length = 0;
-            const char* text = plist_get_string_ptr(node, &length);
-            return Value(text ? std::string(text, length) : std::string());
-        }
-        case PLIST_DATA: {
-            std::uint64_t length = 0;
-            const char* bytes = plist_get_data_ptr(node, &length);
-            const auto* begin = reinterpret_cast<const std::uint8_t*>(bytes);
-            return Value::data(bytes ? Value::Bytes(begin, begin + length) : Value::Bytes());
-        }
-        case PLIST_DATE: {
-            std::int32_t seconds = 0, microseconds = 0;
-            plist_get_date_val(node, &seconds, &microseconds);
-            return Value::date(seconds + microseconds / 1e6);
-        }
-        case PLIST_UID: {
-            std::uint64_t u = 0;
-            plist_get_uid_val(node, &u);
-            return Value(static_cast<long long>(u));
-        }
-        case PLIST_ARRAY: {
-            Value::Array items;
-            const std::uint32_t count = plist_array_get_size(node);
-            for (std::uint32_t i = 0; i < count; ++i) {
-                auto item = valueWithNode(plist_array_get_item(node, i), depth + 1);
-                if (!item) return std::nullopt;
-                items.push_back(std::move(*item));
-            }
-            return Value(std::move(items));
-        }
-        case PLIST_DICT: {
-            Value::Dictionary entries;
-            plist_dict_iter iterator = nullptr;
-            plist_dict_new_iter(node, &iterator);
-            bool ok = true;
-            for (;;) {
-                char* key = nullptr;
-                plist_t item = nullptr;
-                plist_dict_next_item(node, iterator, &key, &item);
-                if (!item) {
-                    std::free(key);
-                    break;
-                }
-                auto value = valueWithNode(item, depth + 1);
-                if (!value || !key) ok = false;
-                if (ok) entries[key] = std::move(*value);
-                std::free(key);
-                if (!ok) break;
-            }
-            std::free(iterator);
-            if (!ok) return std::nullopt;
-            return Value(std::move(entries));
-        }
-        default:
-            return std::nullopt;
-    }
-}
-
-std::optional<Value> propertyListWithData(const std::uint8_t* data, std::size_t size) {
-    if (!data || size == 0 || size > QCComposition::kMaxFileBytes) return std::nullopt;
-    plist_t root = nullptr;
-    plist_from_memory(reinterpret_cast<const char*>(data), static_cast<std::uint32_t>(size), &root);
-    std::unique_ptr<void, PlistDeleter> owner(root);
-    if (!root) return std::nullopt;
-    return valueWithNode(root, 0);
-}
 
 std::optional<QCInputType> inputTypeWithName(const std::string& name) {
     static const std::pair<const char*, QCInputType> kTypes[] = {
@@ -183,12 +87,18 @@ std::optional<QCComposition> QCComposition::compositionWithFile(const std::strin
 
 std::optional<QCComposition> QCComposition::compositionWithData(const std::uint8_t* data, std::size_t size,
                                                                 std::string& error) {
-    auto root = propertyListWithData(data, size);
-    if (!root) {
-        error = "not a property list";
+    if (!data || size > kMaxFileBytes) {
+        error = "the file is too large";
         return std::nullopt;
     }
-    return compositionWithPropertyList(*root, error);
+    std::string reason;
+    auto tree =
+        foundation::PropertyList::parse(std::string(reinterpret_cast<const char*>(data), size), &reason);
+    if (!tree) {
+        error = "not an XML property list (" + reason + ")";
+        return std::nullopt;
+    }
+    return compositionWithPropertyList(tree->toValue(), error);
 }
 
 std::optional<QCComposition> QCComposition::compositionWithPropertyList(const Value& root,

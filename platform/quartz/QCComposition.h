@@ -40,10 +40,12 @@ struct QCLayer {
     QCTextAlignment alignment = QCTextAlignment::Left;
 };
 
-// A composition file: a property list (XML or binary) holding "OrvexCompositionVersion" 1, the
-// published "Inputs" in publication order, a "Background" colour and the "Layers" drawn in order.
+// A composition file: an XML property list holding "OrvexCompositionVersion" 1, the published
+// "Inputs" in publication order, a "Background" colour and the "Layers" drawn in order. Binary
+// property lists are refused: their shared references let a few hundred bytes expand into an
+// exponential tree.
 class QCComposition {
-  public:
+public:
     static constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
 
     // Nothing, with the reason in `error`, for anything that is not such a property list.
@@ -56,7 +58,7 @@ class QCComposition {
     QCColor background() const { return background_; }
     const std::vector<QCLayer>& layers() const { return layers_; }
 
-  private:
+private:
     static std::optional<QCComposition> compositionWithPropertyList(const foundation::Value& root,
                                                                     std::string& error);
     bool readInputs(const foundation::Value& list, std::string& error);

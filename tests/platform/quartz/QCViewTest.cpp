@@ -36,7 +36,7 @@ std::array<int, 3> rgbAt(const NSImage::Pixels& p, int x, int y) {
 }
 
 class TemporaryFiles {
-  public:
+public:
     TemporaryFiles()
         : dir_(std::filesystem::temp_directory_path() / ("orvex-qcview-" + std::to_string(getpid()))) {
         std::filesystem::create_directories(dir_);
@@ -48,7 +48,7 @@ class TemporaryFiles {
         return path;
     }
 
-  private:
+private:
     std::filesystem::path dir_;
 };
 
@@ -62,6 +62,40 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     EXPECT_NE(at, std::string::npos) << from;
     if (at != std::string::npos) text.replace(at, from.size(), to);
     return text;
+}
+
+std::string binaryPropertyList(const std::string& xml) {
+    plist_t root = nullptr;
+    plist_from_xml(xml.data(), static_cast<std::uint32_t>(xml.size()), &root);
+    char* binary = nullptr;
+    std::uint32_t length = 0;
+    plist_to_bin(root, &binary, &length);
+    plist_free(root);
+    std::string out(binary, length);
+    std::free(binary);
+    return out;
+}
+
+// A binary property list of 40 nested arrays that each refer twice to the next: 2^40 leaves once expanded.
+std::string exponentialBinaryList() {
+    constexpr int levels = 40;
+    std::string out = "bplist00";
+    std::vector<std::size_t> offsets;
+    for (int i = 0; i <= levels; ++i) {
+        offsets.push_back(out.size());
+        if (i < levels) {
+            out += {'\xA2', static_cast<char>(i + 1), static_cast<char>(i + 1)};
+        } else {
+            out += {'\x10', '\x01'};
+        }
+    }
+    const std::size_t table = out.size();
+    for (auto offset : offsets) out += {static_cast<char>(offset >> 8), static_cast<char>(offset & 0xFF)};
+    out += std::string(6, '\0') + "\x02\x01";
+    for (std::uint64_t field : {std::uint64_t(levels + 1), std::uint64_t(0), std::uint64_t(table)}) {
+        for (int shift = 56; shift >= 0; shift -= 8) out += static_cast<char>((field >> shift) & 0xFF);
+    }
+    return out;
 }
 
 TEST(QCViewLoadTest, LoadsOurCompositionsAndRefusesEverythingElse) {
@@ -85,6 +119,8 @@ TEST(QCViewLoadTest, LoadsOurCompositionsAndRefusesEverythingElse) {
                                                                    "<string>Nope</string>"))},
         {"frame of three numbers", files.write("frame.qtz", replaced(small, "<real>0.25</real>", ""))},
         {"colour that is no colour", files.write("colour.qtz", replaced(small, "#203040", "navy"))},
+        {"binary property list", files.write("binary.qtz", binaryPropertyList(small))},
+        {"binary list expanding exponentially", files.write("expanding.qtz", exponentialBinaryList())},
     };
     for (const auto& [what, path] : broken) {
         auto view = std::make_shared<QCView>();
@@ -95,25 +131,15 @@ TEST(QCViewLoadTest, LoadsOurCompositionsAndRefusesEverythingElse) {
     EXPECT_EQ(log.logLines().size(), broken.size());
     EXPECT_NE(log.logLines().front().find("cannot load the composition"), std::string::npos);
 
-    // The same composition as a binary property list loads too.
-    plist_t root = nullptr;
-    plist_from_xml(small.data(), static_cast<std::uint32_t>(small.size()), &root);
-    ASSERT_NE(root, nullptr);
-    char* binary = nullptr;
-    std::uint32_t length = 0;
-    plist_to_bin(root, &binary, &length);
-    plist_free(root);
-    const std::string binaryPath = files.write("binary.qtz", std::string(binary, length));
-    std::free(binary);
-
     auto view = std::make_shared<QCView>();
-    ASSERT_TRUE(view->loadCompositionFromFile(binaryPath));
-    EXPECT_EQ(view->loadedPath(), binaryPath);
+    const std::string goodPath = kFixtures + "Small.qtz";
+    ASSERT_TRUE(view->loadCompositionFromFile(goodPath));
+    EXPECT_EQ(view->loadedPath(), goodPath);
     EXPECT_EQ(view->inputKeys(), (std::vector<std::string>{"Title", "Count", "Picture", "Feed"}));
 
     // A failed load keeps what was loaded.
     EXPECT_FALSE(view->loadCompositionFromFile(kFixtures + "NotAPlist.qtz"));
-    EXPECT_EQ(view->loadedPath(), binaryPath);
+    EXPECT_EQ(view->loadedPath(), goodPath);
     view->unloadComposition();
     EXPECT_FALSE(view->isLoaded());
     EXPECT_EQ(view->loadedPath(), std::nullopt);
@@ -197,7 +223,7 @@ TEST(QCViewLoadTest, InputsHoldValuesAndNilGoesBackToTheDefault) {
 }
 
 class QCViewRenderTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         window = std::make_shared<NSWindow>(NSMakeRect(0, 0, 64, 48));
         view = std::make_shared<QCView>(NSMakeRect(0, 0, 64, 48));
