@@ -12,10 +12,10 @@ namespace appkit {
 // their signatures. Anything else, a damaged file or a size beyond NSBitmapImageRep's limits gives
 // nothing; the first frame of an animated image is used.
 class ImageDecoder {
-  public:
+public:
     static std::optional<RGBAPixels> decode(const std::uint8_t* data, std::size_t size);
 
-  private:
+private:
     static std::optional<RGBAPixels> decodePNG(const std::uint8_t* data, std::size_t size);
     static std::optional<RGBAPixels> decodeJPEG(const std::uint8_t* data, std::size_t size);
     static std::optional<RGBAPixels> decodeGIF(const std::uint8_t* data, std::size_t size);

@@ -20,7 +20,7 @@ struct RGBAPixels {
 // A bitmap representation: a Cairo image surface (32-bit, premultiplied) that images draw from and
 // focus drawing draws into.
 class NSBitmapImageRep : public NSImageRep {
-  public:
+public:
     // Largest side and pixel count a bitmap may have; larger requests are refused.
     static constexpr int kMaxSide = 32767;
     static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
@@ -40,7 +40,7 @@ class NSBitmapImageRep : public NSImageRep {
     RGBAPixels rgbaPixels() const;
     std::optional<std::vector<std::uint8_t>> PNGRepresentation() const;
 
-  private:
+private:
     explicit NSBitmapImageRep(_cairo_surface* surface);
     _cairo_surface* surface_;
 };

@@ -10,7 +10,7 @@ namespace appkit {
 // A drawing destination: a Cairo context whose user space is in points, origin bottom left (or top
 // left when flipped). The current context is per thread, as the platform keeps it.
 class NSGraphicsContext {
-  public:
+public:
     // Takes a reference on the Cairo context; its transformation must already map points to pixels.
     NSGraphicsContext(_cairo* cairoContext, NSSize size, bool flipped = false);
     ~NSGraphicsContext();
@@ -32,7 +32,7 @@ class NSGraphicsContext {
 
     // Makes a context current for a scope and restores the previous one afterwards.
     class CurrentScope {
-      public:
+    public:
         explicit CurrentScope(NSGraphicsContext* context) : previous_(currentContext()) {
             setCurrentContext(context);
         }
@@ -40,11 +40,11 @@ class NSGraphicsContext {
         CurrentScope(const CurrentScope&) = delete;
         CurrentScope& operator=(const CurrentScope&) = delete;
 
-      private:
+    private:
         NSGraphicsContext* previous_;
     };
 
-  private:
+private:
     _cairo* cairo_;
     NSSize size_;
     bool flipped_;

@@ -20,7 +20,7 @@ class NSGraphicsContext;
 // An image: a size in points and its representations (bitmaps). Drawing into an image goes
 // through its focus lock; drawing an image goes into the current graphics context.
 class NSImage : public foundation::NSObject {
-  public:
+public:
     using Pixels = RGBAPixels;
 
     // PNG, JPEG, GIF, TIFF, WebP or BMP data; nullptr for anything else or a damaged file.
@@ -58,7 +58,7 @@ class NSImage : public foundation::NSObject {
     // Pixels of the first bitmap representation, RGBA 8-bit non-premultiplied, rows top to bottom.
     std::optional<Pixels> rgbaPixels() const;
 
-  private:
+private:
     explicit NSImage(NSSize size);
     struct Focus;
 

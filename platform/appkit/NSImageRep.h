@@ -7,16 +7,16 @@ namespace appkit {
 
 // One representation of an image: its size in points and its pixel dimensions.
 class NSImageRep : public foundation::NSObject {
-  public:
+public:
     NSSize size() const { return size_; }
     void setSize(NSSize size) { size_ = size; }
     virtual int pixelsWide() const = 0;
     virtual int pixelsHigh() const = 0;
 
-  protected:
+protected:
     explicit NSImageRep(NSSize size) : size_(size) {}
 
-  private:
+private:
     NSSize size_;
 };
 

@@ -11,7 +11,7 @@ namespace appkit {
 
 // A display's screen. The host makes the screens and publishes them with setScreens().
 class NSScreen : public foundation::NSObject {
-  public:
+public:
     // `deviceDescription`: a dictionary, with "NSScreenNumber" (number) and "NSDeviceSize".
     NSScreen(NSRect frame, foundation::Value deviceDescription);
 
@@ -25,7 +25,7 @@ class NSScreen : public foundation::NSObject {
 
     std::string description() const override;
 
-  private:
+private:
     NSRect frame_;
     foundation::Value deviceDescription_;
 };

@@ -15,7 +15,7 @@ class NSGraphicsContext;
 // subviews drawn after it, back to front. Superview and window are weak back-references; views must
 // be owned by a shared_ptr to take part in a hierarchy.
 class NSView : public foundation::NSObject {
-  public:
+public:
     NSView();
     explicit NSView(NSRect frame);
     ~NSView() override;
@@ -47,7 +47,7 @@ class NSView : public foundation::NSObject {
 
     std::string description() const override;
 
-  private:
+private:
     friend class NSWindow;
     void setWindow(const std::shared_ptr<NSWindow>& window);
     void setSuperview(const std::shared_ptr<NSView>& superview);

@@ -15,7 +15,7 @@ class NSScreen;
 class NSView;
 
 class NSWindowDelegate {
-  public:
+public:
     virtual ~NSWindowDelegate() = default;
     virtual void windowWillClose(const foundation::Value& notification) { (void)notification; }
 };
@@ -24,7 +24,7 @@ class NSWindowDelegate {
 // content size into which display() draws the view hierarchy; a visible window displays by itself
 // on the run loop's next turn after a view asked to be redrawn, as the platform's display cycle does.
 class NSWindow : public foundation::NSObject {
-  public:
+public:
     explicit NSWindow(NSRect contentRect, std::shared_ptr<NSScreen> screen = nullptr);
     ~NSWindow() override;
 
@@ -58,7 +58,7 @@ class NSWindow : public foundation::NSObject {
 
     std::string description() const override;
 
-  private:
+private:
     friend class NSView;
     void viewNeedsDisplay();
     void scheduleDisplay();

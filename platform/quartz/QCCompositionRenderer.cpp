@@ -42,7 +42,7 @@ void setColor(cairo_t* cr, const QCColor& color, double alphaFactor = 1.0) {
 // --- Fonts: one cairo-ft face per fontconfig pattern text, matched once per process.
 
 class FontFaces {
-  public:
+public:
     static FontFaces& shared() {
         static FontFaces* faces = new FontFaces();
         return *faces;
@@ -58,7 +58,7 @@ class FontFaces {
         return face;
     }
 
-  private:
+private:
     static constexpr std::size_t kMaxCachedFaces = 64;
 
     static cairo_font_face_t* match(const std::string& text) {

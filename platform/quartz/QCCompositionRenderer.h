@@ -13,7 +13,7 @@ namespace quartz {
 // Draws one frame of a composition with Cairo: the background, then each layer in order. Text goes
 // through fontconfig and cairo-ft.
 class QCCompositionRenderer {
-  public:
+public:
     using InputValues = std::function<foundation::Value(const std::string& key)>;
 
     // `cairoContext` draws into a surface of `width` x `height` pixels in its native orientation

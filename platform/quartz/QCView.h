@@ -25,7 +25,7 @@ class QCComposition;
 // and at most maxRenderingFrameRate times a second, timed on the main run loop; an unchanged
 // composition costs nothing.
 class QCView : public appkit::NSView {
-  public:
+public:
     QCView();
     explicit QCView(appkit::NSRect frame);
     ~QCView() override;
@@ -71,7 +71,7 @@ class QCView : public appkit::NSView {
     void viewDidMoveToWindow() override;
     std::string description() const override;
 
-  private:
+private:
     bool canRender() const;
     void compositionChanged();
     void scheduleFrame();

@@ -16,7 +16,7 @@ namespace screensaver {
 // The base view of a screen-saver module. While it animates, a main run-loop timer sends
 // animateOneFrame every animationTimeInterval.
 class ScreenSaverView : public appkit::NSView {
-  public:
+public:
     ScreenSaverView();
     ~ScreenSaverView() override;
 
@@ -36,7 +36,7 @@ class ScreenSaverView : public appkit::NSView {
 
     bool isPreview() const { return isPreview_; }
 
-  private:
+private:
     void startTimer();
     void stopTimer();
 

@@ -17,7 +17,7 @@ namespace {
 
 // Counts its moves between windows and fills itself with one colour.
 class ProbeView : public NSView {
-  public:
+public:
     ProbeView(appkit::NSRect frame, double r, double g, double b) : NSView(frame), r_(r), g_(g), b_(b) {}
     void drawRect(appkit::NSRect dirty, appkit::NSGraphicsContext& context) override {
         ++draws;
@@ -29,7 +29,7 @@ class ProbeView : public NSView {
     void viewDidMoveToWindow() override { ++moves; }
     int draws = 0, moves = 0;
 
-  private:
+private:
     double r_, g_, b_;
 };
 
@@ -43,7 +43,7 @@ std::array<int, 4> pixelAt(const appkit::NSImage::Pixels& p, int x, int y) {
 }
 
 class NSViewTest : public ::testing::Test {
-  protected:
+protected:
     orvex::test::ManualRunLoop run;
 };
 
@@ -136,7 +136,7 @@ TEST_F(NSViewTest, VisibleWindowDisplaysOnTheNextTurnAfterAViewAsks) {
 }
 
 class ClosingDelegate : public appkit::NSWindowDelegate {
-  public:
+public:
     void windowWillClose(const foundation::Value& notification) override {
         ++closes;
         sawName = notification["name"].string().value_or("");

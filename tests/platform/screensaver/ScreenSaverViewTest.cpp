@@ -11,7 +11,7 @@ using appkit::NSMakeRect;
 namespace {
 
 class CountingSaver : public screensaver::ScreenSaverView {
-  public:
+public:
     void animateOneFrame() override { ++frames; }
     int frames = 0;
 };
