@@ -6,9 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <mutex>
 
 #include "appkit/ImageDecoder.h"
 #include "appkit/NSGraphicsContext.h"
+#include "foundation/NSBundle.h"
 #include "foundation/SystemLog.h"
 
 namespace appkit {
@@ -112,6 +115,28 @@ std::shared_ptr<NSImage> NSImage::initWithContentsOfFile(const std::string& path
 
 std::shared_ptr<NSImage> NSImage::initWithSize(NSSize size) {
     return std::shared_ptr<NSImage>(new NSImage(size));
+}
+
+std::shared_ptr<NSImage> NSImage::imageNamed(const std::string& name) {
+    // Names stay inside a bundle's resource folder.
+    if (name.empty() || name.find('/') != std::string::npos) return nullptr;
+    static std::mutex mutex;
+    static auto* named = new std::map<std::string, std::shared_ptr<NSImage>>();
+    std::lock_guard lock(mutex);
+    if (auto it = named->find(name); it != named->end()) return it->second;
+    static const char* const kTypes[] = {"png", "jpg", "jpeg", "gif", "tiff", "tif", "webp", "bmp"};
+    const bool hasType = name.find('.') != std::string::npos;
+    for (const auto& bundle : foundation::NSBundle::allBundles()) {
+        for (const char* type : kTypes) {
+            auto path = hasType ? bundle->pathForResource(name, "") : bundle->pathForResource(name, type);
+            if (auto image = path ? initWithContentsOfFile(*path) : nullptr) {
+                named->emplace(name, image);
+                return image;
+            }
+            if (hasType) break;
+        }
+    }
+    return nullptr;
 }
 
 std::shared_ptr<NSImage> NSImage::initWithBitmapImageRep(std::shared_ptr<NSBitmapImageRep> rep) {

@@ -29,6 +29,10 @@ public:
     static std::shared_ptr<NSImage> initWithContentsOfFile(const std::string& path);
     // An image of this size with no representation until it is drawn into.
     static std::shared_ptr<NSImage> initWithSize(NSSize size);
+    // The image of that name: the one found before (named images are kept for the life of the
+    // process and shared, as the platform caches them), else the first image resource of that name
+    // in the main bundle, then in the other loaded bundles. nullptr when there is none.
+    static std::shared_ptr<NSImage> imageNamed(const std::string& name);
     // An image showing the given bitmap, its size the bitmap's pixel size.
     static std::shared_ptr<NSImage> initWithBitmapImageRep(std::shared_ptr<NSBitmapImageRep> rep);
 

@@ -122,6 +122,18 @@ void NSBundle::registerBundleForClass(const std::string& className, std::shared_
     }
 }
 
+std::vector<std::shared_ptr<NSBundle>> NSBundle::allBundles() {
+    std::vector<std::shared_ptr<NSBundle>> bundles{mainBundle()};
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    for (const auto& [name, bundle] : r.byClass) {
+        bool known = false;
+        for (const auto& b : bundles) known = known || b->bundlePath() == bundle->bundlePath();
+        if (!known) bundles.push_back(bundle);
+    }
+    return bundles;
+}
+
 std::string NSBundle::resourcePath() const {
     return bundlePath_ + "/Contents/Resources";
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/NSObject.h"
 #include "foundation/Value.h"
@@ -11,7 +12,7 @@ namespace foundation {
 
 // A bundle folder: Contents/Info.plist (optional) and the resources in Contents/Resources.
 class NSBundle : public NSObject {
-  public:
+public:
     // nullptr when the path is no folder. An unreadable Info.plist is logged and read as empty.
     static std::shared_ptr<NSBundle> bundleWithPath(const std::string& path);
     // The host's bundle; unless set, a bundle for the executable's folder whose identifier is
@@ -21,6 +22,8 @@ class NSBundle : public NSObject {
     // The bundle a class was loaded from, as the host registered it; unknown classes give mainBundle().
     static std::shared_ptr<NSBundle> bundleForClass(const std::string& className);
     static void registerBundleForClass(const std::string& className, std::shared_ptr<NSBundle> bundle);
+    // The main bundle, then every other bundle registered for a class (each once).
+    static std::vector<std::shared_ptr<NSBundle>> allBundles();
 
     const std::string& bundlePath() const { return bundlePath_; }
     std::string resourcePath() const;                     // <bundle>/Contents/Resources
@@ -32,7 +35,7 @@ class NSBundle : public NSObject {
 
     std::string description() const override;
 
-  private:
+private:
     NSBundle(std::string path, Value info);
 
     std::string bundlePath_;

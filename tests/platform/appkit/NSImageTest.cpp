@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "appkit/NSGraphicsContext.h"
+#include "foundation/NSBundle.h"
 
 using appkit::NSImage;
 using appkit::NSMakeRect;
@@ -264,6 +265,22 @@ TEST(NSImageTest, ReadsFilesAndRoundTripsThroughPNG) {
     auto again = NSImage::initWithData(*image->PNGRepresentation());
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->rgbaPixels()->rgba, image->rgbaPixels()->rgba);
+}
+
+TEST(NSImageTest, NamedImagesComeFromTheLoadedBundlesAndAreShared) {
+    EXPECT_EQ(NSImage::imageNamed("ArtworkEmpty"), nullptr);  // not in the test program's own bundle
+    foundation::NSBundle::registerBundleForClass("NSImageTest",
+                                                 foundation::NSBundle::bundleWithPath(ORVEX_BUNDLE_DIR));
+    auto artwork = NSImage::imageNamed("ArtworkEmpty");
+    ASSERT_NE(artwork, nullptr);
+    EXPECT_EQ(artwork->size(), appkit::NSMakeSize(512, 512));
+    EXPECT_EQ(NSImage::imageNamed("ArtworkEmpty"), artwork);
+    EXPECT_EQ(NSImage::imageNamed("ArtworkEmpty.png"), NSImage::imageNamed("ArtworkEmpty.png"));
+    EXPECT_NE(NSImage::imageNamed("ArtworkEmpty.png"), nullptr);
+    for (const char* missing : {"Missing", "", "../Resources/ArtworkEmpty", "Info.plist"}) {
+        EXPECT_EQ(NSImage::imageNamed(missing), nullptr) << missing;
+    }
+    foundation::NSBundle::registerBundleForClass("NSImageTest", nullptr);
 }
 
 TEST(NSImageTest, FocusDrawingMakesABitmapAndRestoresTheContext) {
