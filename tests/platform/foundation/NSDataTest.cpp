@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "foundation/NSData.h"
+
+using foundation::NSData;
+using Bytes = NSData::Bytes;
+
+namespace {
+Bytes bytesOf(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
+}  // namespace
+
+TEST(NSDataBase64Test, EncodesTheStandardVectors) {
+    const std::pair<std::string, std::string> vectors[] = {
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {"\xfb\xff\xfe", "+//+"},
+    };
+    for (const auto& [plain, encoded] : vectors) {
+        EXPECT_EQ(NSData::base64EncodedString(bytesOf(plain)), encoded);
+        auto decoded = NSData::initWithBase64EncodedString(encoded);
+        ASSERT_TRUE(decoded) << encoded;
+        EXPECT_EQ(*decoded, bytesOf(plain)) << encoded;
+    }
+}
+
+TEST(NSDataBase64Test, RefusesEverythingThePlatformRefusesWithoutOptions) {
+    const char* refused[] = {
+        "Zg",            // padding required
+        "Zg=",           // short padding
+        "Zm9",           // length not a multiple of four
+        "Zm9v\n",        // a line break
+        "Zm9v\r\nYmFy",  // line breaks inside
+        " Zm9v",         // a space
+        "Zm 9v",
+        "Zg==Zg==",  // padding inside
+        "Z===",      // three padding characters
+        "====",
+        "Zm9-",  // URL-safe alphabet
+        "Zm9_",
+        "Zm9v\xc3\xa9Zg==",  // non-ASCII
+    };
+    for (const char* text : refused) EXPECT_FALSE(NSData::initWithBase64EncodedString(text)) << text;
+    EXPECT_FALSE(NSData::initWithBase64EncodedString(std::string_view("Zm9\0", 4)));
+}
+
+TEST(NSDataBase64Test, RoundTripsEveryLengthAndByte) {
+    std::mt19937 random(7);
+    for (std::size_t length = 0; length < 300; ++length) {
+        Bytes bytes(length);
+        for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+        std::string text = NSData::base64EncodedString(bytes);
+        EXPECT_EQ(text.size(), (length + 2) / 3 * 4);
+        auto back = NSData::initWithBase64EncodedString(text);
+        ASSERT_TRUE(back) << length;
+        EXPECT_EQ(*back, bytes) << length;
+    }
+}
