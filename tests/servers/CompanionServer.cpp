@@ -1,0 +1,206 @@
+#include "servers/CompanionServer.h"
+
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace orvex::test {
+
+namespace {
+
+std::string base64MD5(const std::string& text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
+    unsigned char encoded[64];
+    int written = EVP_EncodeBlock(encoded, digest, static_cast<int>(length));
+    return std::string(reinterpret_cast<char*>(encoded), static_cast<std::size_t>(written));
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// %XX only: a "+" in a query value is a plus sign, as the companion reads it.
+std::string percentDecoded(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && hexDigit(s[i + 1]) >= 0 && hexDigit(s[i + 2]) >= 0) {
+            out += static_cast<char>(hexDigit(s[i + 1]) * 16 + hexDigit(s[i + 2]));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+CompanionServer::CompanionServer(std::string shortSigningKey, std::string longSigningKey)
+    : shortKey_(std::move(shortSigningKey)),
+      longKey_(std::move(longSigningKey)),
+      server_(std::make_unique<httplib::Server>()) {
+    auto handle = [this](const httplib::Request& request, httplib::Response& response) {
+        Request seen = parse(request.path, request.target);
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(seen);
+        }
+        changed_.notify_all();
+        Reply reply = seen.signatureValid ? replyFor(seen) : json(R"({"Error":"Forbidden"})", 403);
+        if (reply.delaySeconds > 0) {
+            std::unique_lock lock(mutex_);
+            changed_.wait_for(lock, std::chrono::duration<double>(reply.delaySeconds),
+                              [this] { return stopping_; });
+        }
+        response.status = reply.status;
+        response.set_content(reply.body, reply.contentType.c_str());
+        {
+            std::lock_guard lock(mutex_);
+            ++replied_;
+        }
+        changed_.notify_all();
+    };
+    server_->Get(kChangeIDPath, handle);
+    server_->Get(kDataPath, handle);
+    // One request per connection, so stopping never waits for an idle keep-alive connection.
+    server_->set_keep_alive_max_count(1);
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+}
+
+CompanionServer::~CompanionServer() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    server_->stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+void CompanionServer::setReply(const std::string& path, Reply reply) {
+    std::lock_guard lock(mutex_);
+    replies_[path] = std::move(reply);
+}
+
+void CompanionServer::queueReply(const std::string& path, Reply reply) {
+    std::lock_guard lock(mutex_);
+    queued_[path].push_back(std::move(reply));
+}
+
+CompanionServer::Reply CompanionServer::replyFor(const Request& request) {
+    std::lock_guard lock(mutex_);
+    auto& queue = queued_[request.path];
+    if (!queue.empty()) {
+        Reply reply = std::move(queue.front());
+        queue.pop_front();
+        return reply;
+    }
+    auto it = replies_.find(request.path);
+    return it != replies_.end() ? it->second : json("{}");
+}
+
+std::vector<CompanionServer::Request> CompanionServer::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::size_t CompanionServer::requestCount() const {
+    std::lock_guard lock(mutex_);
+    return requests_.size();
+}
+
+std::size_t CompanionServer::requestCount(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    std::size_t n = 0;
+    for (const auto& r : requests_) n += r.path == path;
+    return n;
+}
+
+bool CompanionServer::waitForRequests(std::size_t count, double seconds) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::duration<double>(seconds),
+                             [&] { return requests_.size() >= count; });
+}
+
+std::size_t CompanionServer::repliedCount() const {
+    std::lock_guard lock(mutex_);
+    return replied_;
+}
+
+bool CompanionServer::waitForReplies(std::size_t count, double seconds) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return replied_ >= count; });
+}
+
+int CompanionServer::closedPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    ::close(fd);
+    return port;
+}
+
+std::string CompanionServer::clientSignature(const std::string& identifier) const {
+    return base64MD5(base64MD5(identifier + shortKey_) + longKey_);
+}
+
+std::string CompanionServer::querySignature(const std::string& clientSignature, const std::string& identifier,
+                                            const std::string& timeStamp) const {
+    return base64MD5("&s=" + clientSignature + "&id=" + identifier + "&d=" + timeStamp + shortKey_);
+}
+
+// The query must be exactly screen, s, id, d and h, in that order.
+CompanionServer::Request CompanionServer::parse(const std::string& path, const std::string& target) const {
+    Request request;
+    request.path = path;
+    const auto mark = target.find('?');
+    request.query = mark == std::string::npos ? "" : target.substr(mark + 1);
+    std::vector<std::pair<std::string, std::string>> items;
+    std::size_t start = 0;
+    while (start <= request.query.size()) {
+        std::size_t end = request.query.find('&', start);
+        if (end == std::string::npos) end = request.query.size();
+        std::string item = request.query.substr(start, end - start);
+        const auto equals = item.find('=');
+        if (equals == std::string::npos) {
+            items.emplace_back(item, "");
+        } else {
+            items.emplace_back(item.substr(0, equals), item.substr(equals + 1));
+        }
+        start = end + 1;
+    }
+    const char* order[] = {"screen", "s", "id", "d", "h"};
+    if (items.size() != 5) return request;
+    for (int i = 0; i < 5; ++i) {
+        if (items[i].first != order[i]) return request;
+    }
+    request.screen = items[0].second;
+    const std::string s = percentDecoded(items[1].second);
+    request.identifier = percentDecoded(items[2].second);
+    request.timeStamp = percentDecoded(items[3].second);
+    const std::string h = percentDecoded(items[4].second);
+    request.signatureValid = s == clientSignature(request.identifier) &&
+                             h == querySignature(s, request.identifier, request.timeStamp);
+    return request;
+}
+
+}  // namespace orvex::test
