@@ -99,8 +99,17 @@ bool fromNlohmann(const nlohmann::json& json, int depth, Value& out) {
 }  // namespace
 
 JSONReader::Status JSONReader::readFast(const std::uint8_t* bytes, std::size_t length, Value& out) {
-    simdjson::dom::parser parser;
-    if (parser.allocate(length, kMaximumDepth) != simdjson::SUCCESS) return Status::Invalid;
+    // A fresh parser's buffers cost more page faults than the parse itself, so each thread keeps one for
+    // documents up to kKeptCapacity (a data reply with its artwork fits); larger ones get their own.
+    constexpr std::size_t kKeptCapacity = std::size_t{1} << 20;
+    thread_local simdjson::dom::parser kept;
+    simdjson::dom::parser oneOff;
+    const bool keep = length <= kKeptCapacity;
+    simdjson::dom::parser& parser = keep ? kept : oneOff;
+    if (parser.capacity() < length &&
+        parser.allocate(keep ? kKeptCapacity : length, kMaximumDepth) != simdjson::SUCCESS) {
+        return Status::Invalid;
+    }
     simdjson::dom::element root;
     auto error = parser.parse(reinterpret_cast<const char*>(bytes), length).get(root);
     if (error == simdjson::NUMBER_ERROR) return Status::NumberOutOfRange;
