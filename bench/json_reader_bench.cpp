@@ -6,8 +6,8 @@
 #include <random>
 #include <string>
 
+#include "foundation/Base64.h"
 #include "foundation/JSONReader.h"
-#include "foundation/NSData.h"
 #include "foundation/NSJSONSerialization.h"
 
 using namespace foundation;
@@ -17,22 +17,22 @@ namespace {
 const std::string& artwork() {
     static const std::string text = [] {
         std::mt19937 random(1);
-        NSData::Bytes bytes(300 * 1024);
+        Base64::Bytes bytes(300 * 1024);
         for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
-        return NSData::base64EncodedString(bytes);  // 400 KB of text
+        return Base64::encode(bytes);  // 400 KB of text
     }();
     return text;
 }
 
-const NSData::Bytes& dataReply() {
-    static const NSData::Bytes reply = [] {
+const Base64::Bytes& dataReply() {
+    static const Base64::Bytes reply = [] {
         std::string body = R"({"ChangeID":"4F2A9C01","Data":{"Name":"Blue in Green","Artist":"Miles Davis",)"
                            R"("Album":"Kind of Blue","Genre":"Jazz","Composer":"Bill Evans","Length":"5:37",)"
                            R"("Date":"1959","Year":1959,"TrackNumber":3,"TrackCount":5,"DiscNumber":1,)"
                            R"("DiscCount":1,"UserRating":80,"PlayCount":42,"Time":"5:37",)"
                            R"("Player State":"Playing","Track Artwork":")" +
                            artwork() + R"("}})";
-        return NSData::Bytes(body.begin(), body.end());
+        return Base64::Bytes(body.begin(), body.end());
     }();
     return reply;
 }
@@ -67,7 +67,7 @@ void BM_ReadDataReply(benchmark::State& state) {
 BENCHMARK(BM_ReadDataReply);
 
 void BM_DecodeArtworkBase64(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(NSData::initWithBase64EncodedString(artwork()));
+    for (auto _ : state) benchmark::DoNotOptimize(Base64::decode(artwork()));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * artwork().size()));
 }
 BENCHMARK(BM_DecodeArtworkBase64);

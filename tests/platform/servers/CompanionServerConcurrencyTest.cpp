@@ -3,9 +3,9 @@
 #include <chrono>
 #include <future>
 
+#include "foundation/Base64.h"
 #include "foundation/CommonDigest.h"
 #include "foundation/NSCharacterSet.h"
-#include "foundation/NSData.h"
 #include "foundation/NSURLSession.h"
 #include "servers/CompanionServer.h"
 
@@ -20,7 +20,7 @@ const std::string kLong = "long-key\nfor-this-test";
 std::string base64MD5(const std::string& text) {
     unsigned char digest[CC_MD5_DIGEST_LENGTH];
     CC_MD5(text.data(), static_cast<CC_LONG>(text.size()), digest);
-    return NSData::base64EncodedString(digest, sizeof digest);
+    return Base64::encode(digest, sizeof digest);
 }
 
 std::string signedQuery(const std::string& id, const std::string& d, bool tamper = false) {

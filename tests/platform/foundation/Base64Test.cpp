@@ -2,10 +2,10 @@
 
 #include <random>
 
-#include "foundation/NSData.h"
+#include "foundation/Base64.h"
 
-using foundation::NSData;
-using Bytes = NSData::Bytes;
+using foundation::Base64;
+using Bytes = Base64::Bytes;
 
 namespace {
 Bytes bytesOf(const std::string& s) {
@@ -13,7 +13,7 @@ Bytes bytesOf(const std::string& s) {
 }
 }  // namespace
 
-TEST(NSDataBase64Test, EncodesTheStandardVectors) {
+TEST(Base64Test, EncodesTheStandardVectors) {
     const std::pair<std::string, std::string> vectors[] = {
         {"", ""},
         {"f", "Zg=="},
@@ -25,14 +25,14 @@ TEST(NSDataBase64Test, EncodesTheStandardVectors) {
         {"\xfb\xff\xfe", "+//+"},
     };
     for (const auto& [plain, encoded] : vectors) {
-        EXPECT_EQ(NSData::base64EncodedString(bytesOf(plain)), encoded);
-        auto decoded = NSData::initWithBase64EncodedString(encoded);
+        EXPECT_EQ(Base64::encode(bytesOf(plain)), encoded);
+        auto decoded = Base64::decode(encoded);
         ASSERT_TRUE(decoded) << encoded;
         EXPECT_EQ(*decoded, bytesOf(plain)) << encoded;
     }
 }
 
-TEST(NSDataBase64Test, RefusesEverythingThePlatformRefusesWithoutOptions) {
+TEST(Base64Test, RefusesEverythingThePlatformRefusesWithoutOptions) {
     const char* refused[] = {
         "Zg",            // padding required
         "Zg=",           // short padding
@@ -48,18 +48,18 @@ TEST(NSDataBase64Test, RefusesEverythingThePlatformRefusesWithoutOptions) {
         "Zm9_",
         "Zm9v\xc3\xa9Zg==",  // non-ASCII
     };
-    for (const char* text : refused) EXPECT_FALSE(NSData::initWithBase64EncodedString(text)) << text;
-    EXPECT_FALSE(NSData::initWithBase64EncodedString(std::string_view("Zm9\0", 4)));
+    for (const char* text : refused) EXPECT_FALSE(Base64::decode(text)) << text;
+    EXPECT_FALSE(Base64::decode(std::string_view("Zm9\0", 4)));
 }
 
-TEST(NSDataBase64Test, RoundTripsEveryLengthAndByte) {
+TEST(Base64Test, RoundTripsEveryLengthAndByte) {
     std::mt19937 random(7);
     for (std::size_t length = 0; length < 300; ++length) {
         Bytes bytes(length);
         for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
-        std::string text = NSData::base64EncodedString(bytes);
+        std::string text = Base64::encode(bytes);
         EXPECT_EQ(text.size(), (length + 2) / 3 * 4);
-        auto back = NSData::initWithBase64EncodedString(text);
+        auto back = Base64::decode(text);
         ASSERT_TRUE(back) << length;
         EXPECT_EQ(*back, bytes) << length;
     }

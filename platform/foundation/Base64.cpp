@@ -1,4 +1,4 @@
-#include "foundation/NSData.h"
+#include "foundation/Base64.h"
 
 #include <array>
 
@@ -51,7 +51,7 @@ inline std::uint32_t group(const unsigned char* p) {
 
 }  // namespace
 
-std::string NSData::base64EncodedString(const std::uint8_t* bytes, std::size_t length) {
+std::string Base64::encode(const std::uint8_t* bytes, std::size_t length) {
     std::string out((length + 2) / 3 * 4, '\0');
     char* o = out.data();
     std::size_t i = 0;
@@ -73,7 +73,7 @@ std::string NSData::base64EncodedString(const std::uint8_t* bytes, std::size_t l
     return out;
 }
 
-std::optional<NSData::Bytes> NSData::initWithBase64EncodedString(std::string_view text) {
+std::optional<Base64::Bytes> Base64::decode(std::string_view text) {
     const std::size_t n = text.size();
     if (n % 4 != 0) return std::nullopt;
     if (n == 0) return Bytes{};
