@@ -1,5 +1,6 @@
 #include "foundation/CommonDigest.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 namespace foundation {
@@ -7,6 +8,10 @@ namespace foundation {
 namespace {
 
 unsigned char* digest(const EVP_MD* type, const void* data, CC_LONG len, unsigned char* md) {
+    // OpenSSL's exit-time cleanup would free its tables under a digest that a background queue is still
+    // computing while the process exits; the process's end frees them anyway.
+    static const bool initialised = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+    if (!initialised) return nullptr;
     if (md == nullptr || (data == nullptr && len != 0)) return nullptr;
     static const unsigned char empty = 0;
     unsigned int written = 0;

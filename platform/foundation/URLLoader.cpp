@@ -1,6 +1,7 @@
 #include "foundation/URLLoader.h"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 #include <cctype>
 #include <cmath>
@@ -193,6 +194,8 @@ class CallbackThread {
 
 struct URLLoader::Engine {
     Engine() {
+        // Before curl initialises OpenSSL: no exit-time cleanup under transfers that are still running.
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
         curl_global_init(CURL_GLOBAL_DEFAULT);
         multi = curl_multi_init();
         std::thread([this] { run(); }).detach();
