@@ -13,7 +13,7 @@ namespace foundation {
 // initWithBase64EncodedString:options:), both with no options: the standard alphabet of RFC 4648 with
 // "+" and "/", padded with "=", no line breaks.
 class Base64 {
-  public:
+public:
     using Bytes = std::vector<std::uint8_t>;
 
     static std::string encode(const std::uint8_t* bytes, std::size_t length);

@@ -12,7 +12,7 @@ namespace foundation {
 // double kind). Both give the same values: objects as dictionaries (a repeated key keeps its last
 // value), arrays, texts, integers, doubles, booleans and Value::null(); nesting is bounded.
 class JSONReader {
-  public:
+public:
     enum class Status { Success, NumberOutOfRange, Invalid };
     static constexpr int kMaximumDepth = 1024;
 

@@ -11,14 +11,14 @@ namespace foundation {
 // A set of characters. The URL component sets the loader uses are ASCII-only; every other character
 // is outside them.
 class NSCharacterSet : public NSObject {
-  public:
+public:
     // Letters, digits, "-", ".", "_", "~", the sub-delimiters "!$&'()*+,;=" and ":", "@", "/", "?".
     static const NSCharacterSet& URLQueryAllowedCharacterSet();
 
     explicit NSCharacterSet(const std::string& asciiMembers);
     bool characterIsMember(char32_t c) const { return c < 128 && members_[c]; }
 
-  private:
+private:
     std::bitset<128> members_;
 };
 

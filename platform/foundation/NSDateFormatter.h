@@ -13,7 +13,7 @@ namespace foundation {
 // a locale or time zone of its own it uses the user's locale, that locale's calendar, and the process's
 // time zone, read at each format.
 class NSDateFormatter : public NSObject {
-  public:
+public:
     const std::string& dateFormat() const { return dateFormat_; }
     void setDateFormat(std::string pattern) { dateFormat_ = std::move(pattern); }
     // nullptr: the process's time zone.
@@ -28,7 +28,7 @@ class NSDateFormatter : public NSObject {
     // The date's text; empty when the pattern cannot be used.
     std::string stringFromDate(double date) const;
 
-  private:
+private:
     std::string dateFormat_;
     std::shared_ptr<NSTimeZone> timeZone_;
     std::shared_ptr<NSLocale> locale_;

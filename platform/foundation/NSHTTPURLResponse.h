@@ -11,7 +11,7 @@ namespace foundation {
 // The response of an HTTP load: the address it came from (after redirects), the status code and the
 // header fields of the last response.
 class NSHTTPURLResponse : public NSObject {
-  public:
+public:
     using Headers = std::map<std::string, std::string>;
 
     NSHTTPURLResponse(std::string url, long statusCode, Headers headers)
@@ -25,7 +25,7 @@ class NSHTTPURLResponse : public NSObject {
     std::optional<std::string> valueForHTTPHeaderField(const std::string& field) const;
     std::string description() const override;
 
-  private:
+private:
     std::string url_;
     long statusCode_;
     Headers headers_;

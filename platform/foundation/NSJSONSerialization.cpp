@@ -26,7 +26,7 @@ void setParseError(std::shared_ptr<NSError>* error) {
 }
 
 class Writer {
-  public:
+public:
     Writer(unsigned long options) : escapeSlashes_(!(options & NSJSONWritingWithoutEscapingSlashes)) {}
 
     // Empty when the value holds something JSON cannot; `problem_` then says what.
@@ -63,7 +63,7 @@ class Writer {
     Value::Bytes bytes() const { return Value::Bytes(out_.begin(), out_.end()); }
     const std::string& problem() const { return problem_; }
 
-  private:
+private:
     bool refuse(std::string problem) {
         problem_ = std::move(problem);
         return false;

@@ -18,7 +18,7 @@ enum NSJSONWritingOptions : unsigned long {
 
 // JSON text to values and back, as the platform's serializer reads and writes them.
 class NSJSONSerialization {
-  public:
+public:
     // UTF-8 JSON (a leading byte-order mark is skipped) to a value: objects become dictionaries, arrays
     // arrays, strings texts, integral numbers the integer kind (the double kind beyond 64 bits), other
     // numbers the double kind, true/false the boolean kind, null Value::null(). Without

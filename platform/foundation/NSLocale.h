@@ -10,7 +10,7 @@ namespace foundation {
 // A locale by its identifier ("en_US", "th_TH", "ja_JP@calendar=japanese"); the identifier also
 // chooses the locale's calendar and digits.
 class NSLocale : public NSObject {
-  public:
+public:
     explicit NSLocale(std::string identifier) : identifier_(std::move(identifier)) {}
 
     // The user's locale: ICU's default, which it takes from LC_ALL, LC_MESSAGES or LANG.
@@ -22,7 +22,7 @@ class NSLocale : public NSObject {
     const std::string& localeIdentifier() const { return identifier_; }
     std::string description() const override { return identifier_; }
 
-  private:
+private:
     std::string identifier_;
 };
 

@@ -9,7 +9,7 @@ namespace foundation {
 
 // A time zone by its identifier ("UTC", "Europe/Paris"), resolved through ICU's zone data.
 class NSTimeZone : public NSObject {
-  public:
+public:
     explicit NSTimeZone(std::string name) : name_(std::move(name)) {}
 
     // The zone an abbreviation stands for ("UTC", "GMT"); nullptr for an abbreviation it does not know.
@@ -22,7 +22,7 @@ class NSTimeZone : public NSObject {
     const std::string& name() const { return name_; }
     std::string description() const override { return name_; }
 
-  private:
+private:
     std::string name_;
 };
 

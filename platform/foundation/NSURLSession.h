@@ -12,7 +12,7 @@ namespace foundation {
 // Loads http and https URLs. Every session's tasks run on one loader thread, and every completion runs
 // on the loader's own serial callback thread, never on the main thread.
 class NSURLSession : public NSObject {
-  public:
+public:
     using CompletionHandler = NSURLSessionDataTask::CompletionHandler;
 
     // The process-wide session with the default configuration.
@@ -28,7 +28,7 @@ class NSURLSession : public NSObject {
     std::shared_ptr<NSURLSessionDataTask> dataTaskWithURL(const std::string& url,
                                                           CompletionHandler completion) const;
 
-  private:
+private:
     NSURLSessionConfiguration configuration_;
 };
 

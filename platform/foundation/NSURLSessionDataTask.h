@@ -17,7 +17,7 @@ namespace foundation {
 // One load of a URL. Created suspended by NSURLSession; resume() starts it. Once started, the loader
 // holds what the task needs until the completion has run, so the caller need not keep the task.
 class NSURLSessionDataTask : public NSObject {
-  public:
+public:
     // On success: the body (possibly empty) and the response, no error. On a transport failure: no
     // body, an error of NSURLErrorDomain, and the response when one had arrived.
     using CompletionHandler =
@@ -31,7 +31,7 @@ class NSURLSessionDataTask : public NSObject {
     void resume();
     const std::string& URL() const { return url_; }
 
-  private:
+private:
     std::string url_;
     NSURLSessionConfiguration configuration_;
     CompletionHandler completion_;

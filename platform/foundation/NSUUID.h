@@ -11,7 +11,7 @@ namespace foundation {
 
 // A universally unique identifier (RFC 4122, version 4 when made by UUID()).
 class NSUUID : public NSObject {
-  public:
+public:
     using Bytes = std::array<std::uint8_t, 16>;
 
     // A new random identifier.
@@ -23,7 +23,7 @@ class NSUUID : public NSObject {
     const Bytes& bytes() const { return bytes_; }
     std::string description() const override { return UUIDString(); }
 
-  private:
+private:
     Bytes bytes_;
 };
 

@@ -157,7 +157,7 @@ std::size_t onHeader(char* bytes, std::size_t size, std::size_t count, void* use
 
 // Runs blocks one at a time, in order, on its own thread.
 class CallbackThread {
-  public:
+public:
     CallbackThread() {
         std::thread([this] { run(); }).detach();
     }
@@ -170,7 +170,7 @@ class CallbackThread {
         ready_.notify_one();
     }
 
-  private:
+private:
     void run() {
         std::unique_lock lock(mutex_);
         for (;;) {

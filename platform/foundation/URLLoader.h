@@ -12,7 +12,7 @@ namespace foundation {
 // and one serial callback thread runs the completions in the order the transfers finish. Both threads
 // start with the first load and live as long as the process.
 class URLLoader {
-  public:
+public:
     static URLLoader& shared();
 
     // Safe from any thread. The completion runs exactly once, on the callback thread.
@@ -22,7 +22,7 @@ class URLLoader {
     URLLoader(const URLLoader&) = delete;
     URLLoader& operator=(const URLLoader&) = delete;
 
-  private:
+private:
     URLLoader();
     struct Engine;
     std::unique_ptr<Engine> engine_;

@@ -20,7 +20,7 @@ namespace orvex::test {
 // checks each query's two signatures with the signing constants it is given, as the companion does,
 // refuses a wrong one with status 403, and answers "/music/ChangeID" and "/music/Data" from a script.
 class CompanionServer {
-  public:
+public:
     static constexpr const char* kChangeIDPath = "/music/ChangeID";
     static constexpr const char* kDataPath = "/music/Data";
 
@@ -77,7 +77,7 @@ class CompanionServer {
     std::string querySignature(const std::string& clientSignature, const std::string& identifier,
                                const std::string& timeStamp) const;
 
-  private:
+private:
     Reply replyFor(const Request& request);
     Request parse(const std::string& path, const std::string& target) const;
 

@@ -24,7 +24,7 @@ std::string utc(double date, const std::string& pattern = kPattern) {
 
 // Sets the user's locale (ICU's default) for one test and puts the previous one back.
 class UserLocale {
-  public:
+public:
     explicit UserLocale(const char* identifier) : previous_(icu::Locale::getDefault()) {
         UErrorCode status = U_ZERO_ERROR;
         icu::Locale::setDefault(icu::Locale(identifier), status);
@@ -34,13 +34,13 @@ class UserLocale {
         icu::Locale::setDefault(previous_, status);
     }
 
-  private:
+private:
     icu::Locale previous_;
 };
 
 // Sets the process's time zone for one test and puts the previous one back.
 class ProcessTimeZone {
-  public:
+public:
     explicit ProcessTimeZone(const char* tz) {
         if (const char* old = std::getenv("TZ")) previous_ = old;
         setenv("TZ", tz, 1);
@@ -54,7 +54,7 @@ class ProcessTimeZone {
         NSTimeZone::resetSystemTimeZone();
     }
 
-  private:
+private:
     std::optional<std::string> previous_;
 };
 

@@ -49,7 +49,7 @@ Result load(const std::string& url,
 
 // A loopback HTTP server for one test.
 class LoopbackServer {
-  public:
+public:
     LoopbackServer() {
         server.Get("/text", [](const httplib::Request&, httplib::Response& r) {
             r.set_header("X-Extra", "one");
@@ -104,7 +104,7 @@ class LoopbackServer {
 
 // A peer that accepts connections (the kernel completes them) and never says anything.
 class SilentPeer {
-  public:
+public:
     SilentPeer() {
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};

@@ -14,7 +14,7 @@ namespace {
 constexpr double kInstant = 731340429.042;
 
 class UserLocale {
-  public:
+public:
     explicit UserLocale(const char* identifier) : previous_(icu::Locale::getDefault()) {
         UErrorCode status = U_ZERO_ERROR;
         icu::Locale::setDefault(icu::Locale(identifier), status);
@@ -24,12 +24,12 @@ class UserLocale {
         icu::Locale::setDefault(previous_, status);
     }
 
-  private:
+private:
     icu::Locale previous_;
 };
 
 class ProcessTimeZone {
-  public:
+public:
     explicit ProcessTimeZone(const char* tz) {
         if (const char* old = std::getenv("TZ")) previous_ = old;
         setenv("TZ", tz, 1);
@@ -43,7 +43,7 @@ class ProcessTimeZone {
         foundation::NSTimeZone::resetSystemTimeZone();
     }
 
-  private:
+private:
     std::optional<std::string> previous_;
 };
 
