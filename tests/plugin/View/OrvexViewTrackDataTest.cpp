@@ -236,7 +236,11 @@ TEST(TrackDataOlderSystems, PlayerTrackFillsTheSameKeysAndNameShowsNoMusicWhileT
 }
 
 struct ShoutingString : kq::NSStringKq {
-    static std::string validatedString(const Value& value) { return "!" + kq::NSStringKq::validatedString(value); }
+    static std::string validatedString(const Value& value) {
+        std::string shouted = kq::NSStringKq::validatedString(value);
+        shouted.insert(shouted.begin(), '!');
+        return shouted;
+    }
 };
 
 TEST(TextValidation, ValidStringGivesTextForEveryValue) {
