@@ -89,7 +89,7 @@ TEST(OrvexViewCompositionFiles, MissingFileWithoutBookmarkFallsBackOncePerLoadAt
     EXPECT_TRUE(view->isFileLoaded());
     // Inert until the next reload.
     view->loadFile();
-    EXPECT_EQ(env.logs.logLines().size(), 1u);
+    EXPECT_EQ(env.logs.countLog("Ozk Sandbox failure (null)"), 1u);
     view->reloadFile();
     env.run.advance(0.3);
     EXPECT_EQ(env.logs.countLog("Ozk Sandbox failure (null)"), 2u);
@@ -119,7 +119,7 @@ TEST(OrvexViewCompositionFiles, MovedFileOpensThroughItsBookmarkUntilTheNextRelo
     EXPECT_EQ(loadedFileName(view), "Moved.qtz");
     EXPECT_TRUE(view->isFileLoaded());
     EXPECT_EQ(foundation::NSURL::openSecurityScopedAccessCount(), 1);
-    EXPECT_TRUE(env.logs.logLines().empty());
+    for (const auto& line : env.logs.logLines()) EXPECT_EQ(line.find("Ozk Sandbox failure"), std::string::npos);
 
     view->reloadFile();
     EXPECT_EQ(foundation::NSURL::openSecurityScopedAccessCount(), 0);

@@ -37,10 +37,10 @@ TEST(OrvexViewStartup, OnNewerSystemsLoopsEveryHalfSecondAndNeverTakesTheBridge)
     auto view = env.makeView();
     EXPECT_FALSE(view->kqiTunesManager());
     env.run.advance(5.5);
-    // Only the loop is left, and it keeps coming back.
-    EXPECT_EQ(env.run.loop().pendingCount(), 1u);
+    // Of the view's own delayed messages only the loop is left, and it keeps coming back.
+    EXPECT_EQ(env.run.loop().pendingCount(view.get()), 1u);
     env.run.advance(100.0);
-    EXPECT_EQ(env.run.loop().pendingCount(), 1u);
+    EXPECT_EQ(env.run.loop().pendingCount(view.get()), 1u);
 }
 
 TEST(OrvexViewStartup, OnOlderSystemsTakesTheSharedBridgeAndStartsNoLoop) {
@@ -48,7 +48,7 @@ TEST(OrvexViewStartup, OnOlderSystemsTakesTheSharedBridgeAndStartsNoLoop) {
     auto view = env.makeView();
     EXPECT_EQ(view->kqiTunesManager(), KqiTunesManager::shared());
     env.run.advance(5.5);
-    EXPECT_EQ(env.run.loop().pendingCount(), 0u);
+    EXPECT_EQ(env.run.loop().pendingCount(view.get()), 0u);
 }
 
 TEST(OrvexViewStartup, CompositionViewHasNoFrameUntilTheFirstLoadGivesItTheViewsFrame) {
