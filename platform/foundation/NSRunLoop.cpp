@@ -216,6 +216,13 @@ std::size_t NSRunLoop::pendingCount() const {
     return schedule_.size();
 }
 
+std::size_t NSRunLoop::pendingCount(const void* target) const {
+    std::lock_guard lock(mutex_);
+    std::size_t n = 0;
+    for (const auto& entry : schedule_) n += entry.second.target == target;
+    return n;
+}
+
 void NSRunLoop::reset() {
     std::map<Key, Entry> dropped;
     {

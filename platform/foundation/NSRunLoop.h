@@ -53,6 +53,8 @@ public:
     void removeSource(Token token);
 
     std::size_t pendingCount() const;
+    // Pending work scheduled with this target tag.
+    std::size_t pendingCount(const void* target) const;
     // Drops every pending piece of work and source (between tests).
     void reset();
 

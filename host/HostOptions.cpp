@@ -1,0 +1,89 @@
+#include "HostOptions.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+bool parseNumber(const std::string& text, double& out) {
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && p == end && std::isfinite(out);
+}
+
+bool parseFrame(const std::string& text, double& w, double& h) {
+    auto x = text.find('x');
+    if (x == std::string::npos) return false;
+    return parseNumber(text.substr(0, x), w) && parseNumber(text.substr(x + 1), h) && w >= 1 && h >= 1 && w <= 16384 &&
+           h <= 16384;
+}
+
+}  // namespace
+
+std::string HostOptions::usage() {
+    return "usage: orvex-saver [--bundle DIR] [--frame WxH] [--screen-number N] [--system-version X.Y.Z]\n"
+           "                   [--run-for SECONDS] [--snapshot FILE.png] [--dump-inputs FILE.json]\n"
+           "Runs the screen saver plug-in in the bundle (default: the one built beside the host) until the\n"
+           "time is up or SIGINT/SIGTERM, then writes the last frame and the composition's inputs.\n";
+}
+
+std::optional<HostOptions> HostOptions::parse(int argc, char** argv, const std::string& defaultBundle,
+                                              std::string& error) {
+    HostOptions options;
+    options.bundlePath = defaultBundle;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                error = arg + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--bundle") {
+            if (!value(options.bundlePath)) return std::nullopt;
+        } else if (arg == "--frame") {
+            if (!value(v)) return std::nullopt;
+            if (!parseFrame(v, options.width, options.height)) {
+                error = "--frame takes WIDTHxHEIGHT, e.g. 1920x1080";
+                return std::nullopt;
+            }
+        } else if (arg == "--screen-number") {
+            if (!value(v)) return std::nullopt;
+            double n;
+            if (!parseNumber(v, n) || n < 0 || n > 4294967295.0 || n != std::floor(n)) {
+                error = "--screen-number takes a whole number from 0 to 4294967295";
+                return std::nullopt;
+            }
+            options.screenNumber = static_cast<unsigned>(n);
+        } else if (arg == "--system-version") {
+            if (!value(v)) return std::nullopt;
+            auto version = foundation::NSProcessInfo::parseVersion(v);
+            if (!version) {
+                error = "--system-version takes X.Y.Z, e.g. 10.13.6";
+                return std::nullopt;
+            }
+            options.systemVersion = *version;
+        } else if (arg == "--run-for") {
+            if (!value(v)) return std::nullopt;
+            if (!parseNumber(v, options.runFor) || options.runFor < 0) {
+                error = "--run-for takes a number of seconds";
+                return std::nullopt;
+            }
+        } else if (arg == "--snapshot") {
+            if (!value(v)) return std::nullopt;
+            options.snapshotPath = v;
+        } else if (arg == "--dump-inputs") {
+            if (!value(v)) return std::nullopt;
+            options.dumpInputsPath = v;
+        } else {
+            error = "unknown argument: " + arg;
+            return std::nullopt;
+        }
+    }
+    return options;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "quartz/QCView.h"
+#include "screensaver/ScreenSaverView.h"
+
+// The host's report of what the composition was given: {"composition": path or null, "inputs": {...}},
+// images as {"width", "height", "sha256"} of their RGBA pixels.
+class InputDump {
+public:
+    static std::shared_ptr<quartz::QCView> findCompositionView(const std::shared_ptr<appkit::NSView>& root);
+    static std::string json(const std::shared_ptr<quartz::QCView>& composition);
+    static bool write(const std::string& path, const std::string& text);
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "foundation/Value.h"
+
+namespace kq {
+
+// The string category's class methods. `validString` forwards to `validatedString` of the class that
+// received the message: call it as `Sub::validString<Sub>(value)` for a subclass that overrides it.
+struct NSStringKq {
+    template <class Receiver = NSStringKq>
+    static std::string validString(const foundation::Value& value) {
+        return Receiver::validatedString(value);
+    }
+    // Nil gives ""; any other object its description text.
+    static std::string validatedString(const foundation::Value& value);
+    static std::string stringFromBoolean(bool value);
+    // The bytes decoded as UTF-8; nothing when they are not valid UTF-8.
+    static std::optional<std::string> stringWithData(const foundation::Value::Bytes& bytes);
+};
+
+}  // namespace kq

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "foundation/NSURL.h"
+#include "foundation/NSUserDefaults.h"
+#include "support/PluginEnvironment.h"
+
+namespace {
+
+using foundation::Value;
+using orvex::test::PluginEnvironment;
+
+const std::string kChronicle = "Vistrel Feed Chronicle.qtz";
+
+std::string loadedFileName(const std::shared_ptr<OrvexView>& view) {
+    auto composition = view->viewQuartzComposition();
+    auto path = composition ? composition->loadedPath() : std::nullopt;
+    return path ? std::filesystem::path(*path).filename().string() : "";
+}
+
+void storeList(PluginEnvironment& env, const std::vector<std::string>& paths, const Value& active) {
+    Value::Array list(paths.begin(), paths.end());
+    env.defaults()->setObject(Value(list), "Files Paths");
+    env.defaults()->setObject(active, "Active File Path");
+}
+
+TEST(OrvexViewCompositionFiles, ActivePathCountsOnlyWhenNotEmptyAndTheListHoldsAFile) {
+    PluginEnvironment env;
+    const std::string chronicle = PluginEnvironment::builtInComposition("Vistrel Feed Chronicle");
+    struct Case {
+        std::vector<std::string> list;
+        Value active;
+        std::string expected;
+    } cases[] = {
+        {{}, "/music/Clock.qtz", chronicle},                         // empty list: stored path ignored
+        {{"/music/Clock.qtz"}, "", chronicle},                        // after the last removal
+        {{"/music/Face.qtz"}, "/music/Clock.qtz", "/music/Clock.qtz"},  // returned unchanged, even off the list
+        {{"/music/Clock.qtz"}, Value(), chronicle},                   // nothing stored
+    };
+    auto view = env.makeView();
+    for (const auto& c : cases) {
+        storeList(env, c.list, c.active);
+        EXPECT_EQ(view->filePathActive().value_or("<none>"), c.expected) << c.active.description();
+    }
+}
+
+TEST(OrvexViewCompositionFiles, RandomModeDrawsFromTwoOrMoreFilesOnly) {
+    PluginEnvironment env;
+    env.defaults()->setBool(true, "Use Random Screen Saver");
+    storeList(env, {"/a/One.qtz"}, "/a/Other.qtz");
+    env.makeView();
+    EXPECT_EQ(env.defaults()->objectForKey("Active File Path"), Value("/a/Other.qtz"));
+
+    std::set<std::string> drawn;
+    storeList(env, {"/a/One.qtz", "/a/Two.qtz", "/a/Three.qtz"}, "/a/Other.qtz");
+    for (int i = 0; i < 60; ++i) {
+        env.makeView();
+        drawn.insert(*env.defaults()->objectForKey("Active File Path").string());
+    }
+    EXPECT_EQ(drawn, (std::set<std::string>{"/a/One.qtz", "/a/Two.qtz", "/a/Three.qtz"}));
+
+    env.defaults()->setBool(false, "Use Random Screen Saver");
+    storeList(env, {"/a/One.qtz", "/a/Two.qtz"}, "/a/Other.qtz");
+    env.makeView();
+    EXPECT_EQ(env.defaults()->objectForKey("Active File Path"), Value("/a/Other.qtz"));
+}
+
+TEST(OrvexViewCompositionFiles, LoadsTheActiveFileDirectly) {
+    PluginEnvironment env;
+    std::string path = env.makeComposition("Still.qtz", PluginEnvironment::builtInComposition("Cover Art Still"));
+    storeList(env, {path}, path);
+    auto view = env.makeView();
+    env.run.runDue();
+    EXPECT_EQ(loadedFileName(view), "Still.qtz");
+    EXPECT_FALSE(view->isFileLoaded());
+    ASSERT_TRUE(view->loadedURL());
+    EXPECT_EQ(view->loadedURL()->path(), path);
+    EXPECT_TRUE(env.logs.logLines().empty());
+}
+
+TEST(OrvexViewCompositionFiles, MissingFileWithoutBookmarkFallsBackOncePerLoadAttempt) {
+    PluginEnvironment env;
+    storeList(env, {"/nowhere/Gone.qtz"}, "/nowhere/Gone.qtz");
+    auto view = env.makeView();
+    env.run.runDue();
+    EXPECT_EQ(env.logs.countLog("Ozk Sandbox failure (null)"), 1u);
+    EXPECT_EQ(loadedFileName(view), kChronicle);
+    EXPECT_TRUE(view->isFileLoaded());
+    // Inert until the next reload.
+    view->loadFile();
+    EXPECT_EQ(env.logs.countLog("Ozk Sandbox failure (null)"), 1u);
+    view->reloadFile();
+    env.run.advance(0.3);
+    EXPECT_EQ(env.logs.countLog("Ozk Sandbox failure (null)"), 2u);
+    EXPECT_EQ(loadedFileName(view), kChronicle);
+    // The user's settings stay as they were.
+    EXPECT_EQ(env.defaults()->objectForKey("Active File Path"), Value("/nowhere/Gone.qtz"));
+}
+
+TEST(OrvexViewCompositionFiles, MovedFileOpensThroughItsBookmarkUntilTheNextReload) {
+    PluginEnvironment env;
+    std::string path = env.makeComposition("Still.qtz", PluginEnvironment::builtInComposition("Cover Art Still"));
+    std::shared_ptr<foundation::NSError> error;
+    Value bookmark = foundation::NSURL::fileURLWithPath(path)->bookmarkDataWithOptions(
+        foundation::NSURLBookmarkCreationWithSecurityScope |
+            foundation::NSURLBookmarkCreationSecurityScopeAllowOnlyReadAccess,
+        &error);
+    ASSERT_FALSE(bookmark.isNil());
+    foundation::NSUserDefaults::standardUserDefaults()->setObject(bookmark, path);
+    storeList(env, {path}, path);
+    std::string moved = env.home.path() + "/Moved.qtz";
+    std::filesystem::rename(path, moved);
+
+    auto view = env.makeView();
+    env.run.runDue();
+    ASSERT_TRUE(view->loadedURL());
+    EXPECT_EQ(view->loadedURL()->path(), moved);
+    EXPECT_EQ(loadedFileName(view), "Moved.qtz");
+    EXPECT_TRUE(view->isFileLoaded());
+    EXPECT_EQ(foundation::NSURL::openSecurityScopedAccessCount(), 1);
+    for (const auto& line : env.logs.logLines()) EXPECT_EQ(line.find("Ozk Sandbox failure"), std::string::npos);
+
+    view->reloadFile();
+    EXPECT_EQ(foundation::NSURL::openSecurityScopedAccessCount(), 0);
+    env.run.advance(0.3);
+    EXPECT_EQ(foundation::NSURL::openSecurityScopedAccessCount(), 1);
+    EXPECT_EQ(loadedFileName(view), "Moved.qtz");
+}
+
+TEST(OrvexViewCompositionFiles, ReloadDiscardsTheViewAfter30msBuildsOneAfter100msAndLoadsAfter100msMore) {
+    PluginEnvironment env;
+    auto view = env.makeView();
+    env.run.runDue();
+    auto first = view->viewQuartzComposition();
+    ASSERT_TRUE(first && first->isLoaded());
+
+    view->reloadFile();
+    EXPECT_TRUE(first->isPausedRendering() || !first->isRendering());
+    EXPECT_FALSE(first->autostartsRendering());
+    env.run.advance(0.029);
+    EXPECT_EQ(view->viewQuartzComposition(), first);
+    env.run.advance(0.001);
+    EXPECT_FALSE(view->viewQuartzComposition());
+    EXPECT_FALSE(first->superview());
+
+    env.run.advance(0.099);
+    EXPECT_FALSE(view->viewQuartzComposition());
+    env.run.advance(0.001);
+    auto second = view->viewQuartzComposition();
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->isLoaded());
+    EXPECT_FALSE(second->superview());
+
+    env.run.advance(0.099);
+    EXPECT_FALSE(second->isLoaded());
+    env.run.advance(0.001);
+    EXPECT_TRUE(second->isLoaded());
+    EXPECT_EQ(second->superview(), view);
+    EXPECT_EQ(loadedFileName(view), kChronicle);
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvex::test {
+
+// A program started by a test with its own arguments and extra environment, its output collected in
+// files. SIGINT and SIGTERM start out blocked in the child, so a signal sent at once is held until the
+// program reads it.
+class ChildProcess {
+public:
+    ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::map<std::string, std::string>& environment = {});
+    ~ChildProcess();
+    bool started() const { return pid_ > 0; }
+    void signal(int number);
+    // The exit status, or nothing when it did not end within `seconds` (it is then killed).
+    std::optional<int> wait(double seconds);
+    std::string output() const;  // standard output and error together
+
+private:
+    pid_t pid_ = -1;
+    std::string outputPath_;
+};
+
+}  // namespace orvex::test

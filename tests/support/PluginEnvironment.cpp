@@ -1,0 +1,54 @@
+#include "support/PluginEnvironment.h"
+
+#include <filesystem>
+
+#include "Model/Settings.h"
+#include "appkit/NSScreen.h"
+#include "foundation/NSProcessInfo.h"
+#include "foundation/NSUserDefaults.h"
+#include "screensaver/ScreenSaverModule.h"
+
+extern "C" screensaver::ViewFactory ScreenSaverModulePrincipalClass(const char*, const char*);
+
+namespace orvex::test {
+
+PluginEnvironment::PluginEnvironment(const std::string& systemVersion) {
+    foundation::NSUserDefaults::resetForTesting();
+    foundation::NSProcessInfo::processInfo().setOperatingSystemVersion(
+        *foundation::NSProcessInfo::parseVersion(systemVersion));
+    ScreenSaverModulePrincipalClass("OrvexView", ORVEX_BUNDLE_DIR);
+}
+
+PluginEnvironment::~PluginEnvironment() {
+    run.loop().reset();
+    foundation::NSUserDefaults::resetForTesting();
+    foundation::NSProcessInfo::processInfo().setOperatingSystemVersion({14, 0, 0});
+}
+
+std::shared_ptr<screensaver::ScreenSaverDefaults> PluginEnvironment::defaults() const {
+    return Settings::shared().screenSaverDefaults();
+}
+
+std::string PluginEnvironment::makeComposition(const std::string& fileName, const std::string& sourcePath) const {
+    auto target = std::filesystem::path(home.path()) / "Compositions" / fileName;
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::copy_file(sourcePath, target, std::filesystem::copy_options::overwrite_existing);
+    return target.string();
+}
+
+std::string PluginEnvironment::builtInComposition(const std::string& name) {
+    return std::string(ORVEX_BUNDLE_DIR) + "/Contents/Resources/" + name + ".qtz";
+}
+
+std::string PluginEnvironment::fixture(const std::string& relativePath) {
+    return std::string(ORVEX_FIXTURES_DIR) + "/" + relativePath;
+}
+
+void PluginEnvironment::putInWindow(const std::shared_ptr<OrvexView>& view, appkit::NSRect frame) {
+    auto screen = std::make_shared<appkit::NSScreen>(
+        frame, foundation::Value(foundation::Value::Dictionary{{"NSScreenNumber", 2}}));
+    window = std::make_shared<appkit::NSWindow>(frame, screen);
+    window->setContentView(view);
+}
+
+}  // namespace orvex::test
