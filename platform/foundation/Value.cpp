@@ -100,11 +100,12 @@ std::shared_ptr<NSObject> Value::object() const {
     return nullptr;
 }
 
-Value Value::operator[](const std::string& key) const {
+const Value& Value::operator[](const std::string& key) const {
+    static const Value nil;
     const Dictionary* d = dictionary();
-    if (!d) return {};
+    if (!d) return nil;
     auto it = d->find(key);
-    return it == d->end() ? Value{} : it->second;
+    return it == d->end() ? nil : it->second;
 }
 
 namespace {

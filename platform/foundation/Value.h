@@ -66,8 +66,9 @@ public:
         return std::dynamic_pointer_cast<T>(object());
     }
 
-    // Dictionary lookup; nil when this is no dictionary or the key is absent.
-    Value operator[](const std::string& key) const;
+    // Dictionary lookup; nil when this is no dictionary or the key is absent. The reference lives as
+    // long as this value's dictionary.
+    const Value& operator[](const std::string& key) const;
 
     // The platform's description text ("%@").
     std::string description() const;
