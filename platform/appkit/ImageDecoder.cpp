@@ -2,6 +2,7 @@
 
 // clang-format off
 #include <cstdio>   // jpeglib.h needs FILE
+#include <cairo.h>
 #include <csetjmp>
 // clang-format on
 #include <gif_lib.h>
@@ -99,6 +100,57 @@ bool decodeJPEGInto(const std::uint8_t* data, std::size_t size, RGBAPixels& out)
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return true;
+}
+
+// A colour JPEG decoded as BGRA straight into an opaque Cairo bitmap: the byte order of its
+// native-endian ARGB32 on little-endian machines, and opaque pixels need no premultiplying.
+std::shared_ptr<NSBitmapImageRep> decodeColourJPEGIntoBitmap(const std::uint8_t* data, std::size_t size) {
+    if constexpr (std::endian::native != std::endian::little) return nullptr;
+    jpeg_decompress_struct info;
+    JpegErrorManager errors;
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jpegErrorExit;
+    errors.manager.output_message = jpegOutputMessage;
+    // Set before setjmp and only read after it: the bitmap is owned outside the jump frame.
+    static thread_local std::shared_ptr<NSBitmapImageRep> bitmap;
+    bitmap.reset();
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        bitmap.reset();
+        return nullptr;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !acceptable(info.image_width, info.image_height) ||
+        info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
+        jpeg_destroy_decompress(&info);
+        return nullptr;
+    }
+    info.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&info);
+    bitmap = NSBitmapImageRep::imageRepWithPixelsWide(static_cast<int>(info.output_width),
+                                                      static_cast<int>(info.output_height));
+    if (info.output_components != 4 || !bitmap) {
+        jpeg_destroy_decompress(&info);
+        bitmap.reset();
+        return nullptr;
+    }
+    cairo_surface_t* surface = bitmap->cairoSurface();
+    cairo_surface_flush(surface);
+    unsigned char* base = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    bool complete = true;
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = base + static_cast<std::ptrdiff_t>(info.output_scanline) * stride;
+        if (jpeg_read_scanlines(&info, &row, 1) != 1) {
+            complete = false;
+            break;
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    if (complete) jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return complete ? std::move(bitmap) : nullptr;
 }
 
 // --- GIF: the first frame, placed on the logical screen.
@@ -246,6 +298,14 @@ struct BitField {
 };
 
 }  // namespace
+
+std::shared_ptr<NSBitmapImageRep> ImageDecoder::decodeBitmap(const std::uint8_t* data, std::size_t size) {
+    if (data && hasPrefix(data, size, "\xff\xd8\xff", 3)) {
+        if (auto bitmap = decodeColourJPEGIntoBitmap(data, size)) return bitmap;
+    }
+    auto pixels = decode(data, size);
+    return pixels ? NSBitmapImageRep::imageRepWithPixels(*pixels) : nullptr;
+}
 
 std::optional<RGBAPixels> ImageDecoder::decode(const std::uint8_t* data, std::size_t size) {
     if (!data || size == 0) return std::nullopt;

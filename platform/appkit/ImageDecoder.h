@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "appkit/NSBitmapImageRep.h"
@@ -14,6 +15,9 @@ namespace appkit {
 class ImageDecoder {
 public:
     static std::optional<RGBAPixels> decode(const std::uint8_t* data, std::size_t size);
+    // The image as a bitmap. Colour JPEGs (most artwork) decode straight into the bitmap's own pixels;
+    // other formats go through decode().
+    static std::shared_ptr<NSBitmapImageRep> decodeBitmap(const std::uint8_t* data, std::size_t size);
 
 private:
     static std::optional<RGBAPixels> decodePNG(const std::uint8_t* data, std::size_t size);

@@ -58,6 +58,11 @@ std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::imageRepWithPixels(const RGB
         auto* row = reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * stride);
         for (int x = 0; x < pixels.width; ++x, in += 4) {
             const std::uint8_t a = in[3];
+            // Opaque pixels (every JPEG, most artwork) need no premultiplying.
+            if (a == 255) {
+                row[x] = 0xFF000000u | (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
+                continue;
+            }
             row[x] = (std::uint32_t{a} << 24) | (std::uint32_t{premultiply(in[0], a)} << 16) |
                      (std::uint32_t{premultiply(in[1], a)} << 8) | premultiply(in[2], a);
         }

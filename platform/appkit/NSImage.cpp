@@ -97,9 +97,8 @@ std::shared_ptr<NSImage> NSImage::initWithData(const foundation::Value::Bytes& b
 }
 
 std::shared_ptr<NSImage> NSImage::initWithData(const std::uint8_t* data, std::size_t size) {
-    auto pixels = ImageDecoder::decode(data, size);
-    if (!pixels) return nullptr;
-    return initWithBitmapImageRep(NSBitmapImageRep::imageRepWithPixels(*pixels));
+    auto bitmap = ImageDecoder::decodeBitmap(data, size);
+    return bitmap ? initWithBitmapImageRep(bitmap) : nullptr;
 }
 
 std::shared_ptr<NSImage> NSImage::initWithContentsOfFile(const std::string& path) {
