@@ -1,7 +1,133 @@
-// The companion application's link; the poll cycle lands here.
-#include "View/OrvexView.h"
+// The companion application's link: the poll cycle that asks the companion for its change identifier
+// twice a second, fetches the track when the identifier changes, and hands each track packet to the
+// view. The three poll marks are atomic properties read and written from the main queue, a global queue
+// and the URL loader's callback queue without a lock; an interleaving costs at most an extra query or an
+// extra delivery of the same packet.
+#include <memory>
+#include <string>
 
-void OrvexView::scheduleQueryVistrelApp() {}
-void OrvexView::queryVistrelAppOnBackgroundThread() {}
-void OrvexView::queryVistrel(const std::string&, bool) {}
-void OrvexView::didFinishDownload() {}
+#include "Kq/Classes/KqScreen.h"
+#include "Preferences/PreferencesWC.h"
+#include "View/OrvexView.h"
+#include "View/VistrelQuery.h"
+#include "appkit/NSScreen.h"
+#include "appkit/NSWindow.h"
+#include "dispatch/DispatchQueue.h"
+#include "foundation/CanonicalEquivalence.h"
+#include "foundation/NSJSONSerialization.h"
+#include "foundation/NSURL.h"
+#include "foundation/NSURLSession.h"
+#include "foundation/StandardOutput.h"
+
+using foundation::Value;
+using StateID = std::shared_ptr<const std::string>;
+
+namespace {
+
+// Both none, or two canonically equivalent texts.
+bool sameStateID(const StateID& a, const StateID& b) {
+    if (!a || !b) return !a && !b;
+    return foundation::isCanonicallyEquivalent(*a, *b);
+}
+
+// The display number of the screen that shows the view's window, in decimal digits; empty when the view
+// has no window, the window no screen, or the screen no display number.
+std::string screenValue(const OrvexView& view) {
+    auto window = view.window();
+    auto screen = window ? window->screen() : nullptr;
+    auto number = screen ? kq::displayIDInt(*screen) : std::nullopt;
+    return number ? std::to_string(*number) : "";
+}
+
+void deliverPacket(const std::shared_ptr<OrvexView>& view, const Value& packet, const StateID& idAtDelivery) {
+    view->setTrackDataFromPacket(packet);
+    // Once more a second later, unless another change has been stored meanwhile.
+    dispatch::dispatch_after(1.0, dispatch::dispatch_get_main_queue(), [view, packet, idAtDelivery] {
+        if (sameStateID(view->lastStateID(), idAtDelivery)) view->setTrackDataFromPacket(packet);
+    });
+}
+
+void storeChangedStateID(const std::shared_ptr<OrvexView>& view, const StateID& changeID,
+                         const std::string& screen) {
+    view->setLastStateID(changeID);
+    view->queryVistrel(screen, true);
+    view->setIsDownloadScheduled(true);
+}
+
+}  // namespace
+
+void OrvexView::scheduleQueryVistrelApp() {
+    setIsDownloadScheduled(true);
+    if (!isDownloadInProgress()) queryVistrelAppOnBackgroundThread();
+}
+
+void OrvexView::queryVistrelAppOnBackgroundThread() {
+    const std::string screen = screenValue(*this);
+    auto view = self();
+    dispatch::dispatch_async(dispatch::dispatch_get_global_queue(dispatch::QualityOfService::UserInteractive),
+                             [view, screen] { view->queryVistrel(screen, false); });
+}
+
+void OrvexView::queryVistrel(const std::string& screen, bool requestData) {
+    setIsDownloadScheduled(false);
+    setIsDownloadInProgress(true);
+    if (!PreferencesWC::isCatalinaHTTPAPIFixEnabled()) return;
+    const std::string address = VistrelQuery::address(screen, requestData);
+    if (!foundation::NSURL::URLWithString(address)) {
+        // Never with the pieces of the address; closing keeps the poll going rather than leaving the
+        // in-progress mark set for good.
+        didFinishDownload();
+        return;
+    }
+    auto view = self();
+    foundation::NSURLSession::sharedSession()
+        ->dataTaskWithURL(
+            address,
+            [view, screen](std::optional<Value::Bytes> body, std::shared_ptr<foundation::NSHTTPURLResponse>,
+                           std::shared_ptr<foundation::NSError> error) {
+                view->handleVistrelReply(screen, body, error);
+            })
+        ->resume();
+}
+
+void OrvexView::handleVistrelReply(const std::string& screen, const std::optional<Value::Bytes>& body,
+                                   const std::shared_ptr<foundation::NSError>& error) {
+    if (body && !error) {
+        std::shared_ptr<foundation::NSError> parseError;
+        const Value reply = foundation::NSJSONSerialization::JSONObjectWithData(*body, 0, &parseError);
+        const Value::Dictionary* members = reply.dictionary();
+        if (reply.isNil()) {
+            foundation::StandardOutput::writeLine(
+                "queryVistrel(_:requestData:) \U0001F534 Error converting data " +
+                (parseError ? parseError->localizedDescription() : ""));
+        } else if (members && !members->empty()) {
+            auto view = self();
+            const Value packet = reply["Data"];
+            if (packet.dictionary()) {
+                StateID idAtDelivery = lastStateID();
+                dispatch::dispatch_async(dispatch::dispatch_get_main_queue(), [view, packet, idAtDelivery] {
+                    deliverPacket(view, packet, idAtDelivery);
+                });
+            }
+            const Value changeValue = reply["ChangeID"];  // a named value: the text pointer points into it
+            if (const std::string* changeID = changeValue.stringPtr()) {
+                StateID stored = lastStateID();
+                if (!stored || !foundation::isCanonicallyEquivalent(*stored, *changeID)) {
+                    StateID fresh = std::make_shared<const std::string>(*changeID);
+                    dispatch::dispatch_async(dispatch::dispatch_get_main_queue(), [view, fresh, screen] {
+                        storeChangedStateID(view, fresh, screen);
+                    });
+                }
+            }
+        }
+    }
+    didFinishDownload();
+}
+
+void OrvexView::didFinishDownload() {
+    auto view = self();
+    dispatch::dispatch_async(dispatch::dispatch_get_main_queue(), [view] {
+        view->setIsDownloadInProgress(false);
+        if (view->isDownloadScheduled()) view->queryVistrelAppOnBackgroundThread();
+    });
+}

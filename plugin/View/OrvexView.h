@@ -8,6 +8,7 @@
 
 #include "Kq/Classes/MusicPlayerObserver.h"
 #include "appkit/NSWindow.h"
+#include "foundation/NSError.h"
 #include "foundation/NSTimer.h"
 #include "foundation/NSURL.h"
 #include "foundation/Value.h"
@@ -89,6 +90,9 @@ public:
     void scheduleQueryVistrelApp();
     void queryVistrelAppOnBackgroundThread();
     void queryVistrel(const std::string& screen, bool requestData);
+    // The reply handler of every query, on the URL loader's callback queue.
+    void handleVistrelReply(const std::string& screen, const std::optional<foundation::Value::Bytes>& body,
+                            const std::shared_ptr<foundation::NSError>& error);
     void didFinishDownload();
 
     // Feed publisher (OrvexView+Feed.cpp).

@@ -1,5 +1,8 @@
 #include "Kq/Classes/Categories/NSString+Kq.h"
 
+#include "Kq/Classes/Categories/NSData+Kq.h"
+#include "foundation/CommonDigest.h"
+
 namespace kq {
 
 namespace {
@@ -47,6 +50,20 @@ std::string NSStringKq::stringFromBoolean(bool value) { return value ? "1" : "0"
 std::optional<std::string> NSStringKq::stringWithData(const foundation::Value::Bytes& bytes) {
     if (!isValidUTF8(bytes)) return std::nullopt;
     return std::string(bytes.begin(), bytes.end());
+}
+
+foundation::Value::Bytes hashMD5Data(const std::string& text) {
+    foundation::Value::Bytes digest(foundation::CC_MD5_DIGEST_LENGTH, 0);
+    foundation::CC_MD5(text.data(), static_cast<foundation::CC_LONG>(text.size()), digest.data());
+    return digest;
+}
+
+std::optional<std::string> sha1Hash(const std::string& text) {
+    foundation::Value::Bytes bytes(text.begin(), text.end());
+    if (!isValidUTF8(bytes)) return std::nullopt;
+    auto digest = sha1Hash(bytes);
+    if (!digest) return std::nullopt;
+    return hexString(*digest);
 }
 
 }  // namespace kq

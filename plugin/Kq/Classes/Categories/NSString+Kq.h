@@ -21,4 +21,10 @@ struct NSStringKq {
     static std::optional<std::string> stringWithData(const foundation::Value::Bytes& bytes);
 };
 
+// The 16-byte MD5 digest (RFC 1321) of the text's UTF-8 bytes, raw: neither hexadecimal nor Base64.
+foundation::Value::Bytes hashMD5Data(const std::string& text);
+// The SHA-1 digest of the text's UTF-8 bytes as 40 upper-case hexadecimal characters; nothing when the
+// text is not valid UTF-8.
+std::optional<std::string> sha1Hash(const std::string& text);
+
 }  // namespace kq
