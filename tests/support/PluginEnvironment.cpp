@@ -1,5 +1,6 @@
 #include "support/PluginEnvironment.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "Model/Settings.h"
@@ -7,12 +8,17 @@
 #include "foundation/NSProcessInfo.h"
 #include "foundation/NSUserDefaults.h"
 #include "screensaver/ScreenSaverModule.h"
+#include "servers/CompanionServer.h"
 
 extern "C" screensaver::ViewFactory ScreenSaverModulePrincipalClass(const char*, const char*);
 
 namespace orvex::test {
 
 PluginEnvironment::PluginEnvironment(const std::string& systemVersion) {
+    if (!std::getenv("ORVEX_COMPANION_PORT")) {
+        setenv("ORVEX_COMPANION_PORT", std::to_string(CompanionServer::closedPort()).c_str(), 1);
+        choseCompanionPort_ = true;
+    }
     foundation::NSUserDefaults::resetForTesting();
     foundation::NSProcessInfo::processInfo().setOperatingSystemVersion(
         *foundation::NSProcessInfo::parseVersion(systemVersion));
@@ -23,13 +29,15 @@ PluginEnvironment::~PluginEnvironment() {
     run.loop().reset();
     foundation::NSUserDefaults::resetForTesting();
     foundation::NSProcessInfo::processInfo().setOperatingSystemVersion({14, 0, 0});
+    if (choseCompanionPort_) unsetenv("ORVEX_COMPANION_PORT");
 }
 
 std::shared_ptr<screensaver::ScreenSaverDefaults> PluginEnvironment::defaults() const {
     return Settings::shared().screenSaverDefaults();
 }
 
-std::string PluginEnvironment::makeComposition(const std::string& fileName, const std::string& sourcePath) const {
+std::string PluginEnvironment::makeComposition(const std::string& fileName,
+                                               const std::string& sourcePath) const {
     auto target = std::filesystem::path(home.path()) / "Compositions" / fileName;
     std::filesystem::create_directories(target.parent_path());
     std::filesystem::copy_file(sourcePath, target, std::filesystem::copy_options::overwrite_existing);

@@ -26,7 +26,8 @@ public:
 
     // A view made as the host makes it; `inWindow` also puts it into a window on a numbered screen.
     template <class View = OrvexView>
-    std::shared_ptr<View> makeView(appkit::NSRect frame = appkit::NSMakeRect(0, 0, 640, 480), bool inWindow = false) {
+    std::shared_ptr<View> makeView(appkit::NSRect frame = appkit::NSMakeRect(0, 0, 640, 480),
+                                   bool inWindow = false) {
         auto view = std::make_shared<View>();
         if (!view->initWithFrame(frame, false)) return nullptr;
         if (inWindow) putInWindow(view, frame);
@@ -38,6 +39,11 @@ public:
     ManualRunLoop run;
     LogCapture logs;
     std::shared_ptr<appkit::NSWindow> window;
+
+private:
+    // Views poll the companion from their first moment: unless a test names a port, they poll a closed
+    // one, so no test reaches a companion that happens to run on this machine.
+    bool choseCompanionPort_ = false;
 };
 
 }  // namespace orvex::test
