@@ -68,6 +68,11 @@ struct Refusal {
 
 std::optional<std::string> readFile(const std::string& path, std::uintmax_t limit, std::string& reason) {
     std::error_code ec;
+    // Only plain files: a device or a pipe could hand out bytes without end or block the caller.
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        reason = "cannot read " + path + ": not a file";
+        return std::nullopt;
+    }
     auto size = std::filesystem::file_size(path, ec);
     if (ec) {
         reason = "cannot read " + path;
