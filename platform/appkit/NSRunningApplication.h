@@ -9,7 +9,7 @@ namespace appkit {
 
 // One entry of the workspace's list of running applications.
 class NSRunningApplication : public foundation::NSObject {
-  public:
+public:
     NSRunningApplication(std::optional<std::string> bundleIdentifier, std::string localizedName,
                          int processIdentifier);
     // Applications without a bundle have none.
@@ -18,7 +18,7 @@ class NSRunningApplication : public foundation::NSObject {
     int processIdentifier() const { return processIdentifier_; }
     std::string description() const override;
 
-  private:
+private:
     std::optional<std::string> bundleIdentifier_;
     std::string localizedName_;
     int processIdentifier_;

@@ -13,7 +13,7 @@ namespace appkit {
 // runs (the scripted music player), so the running list is the set they launched and have not quit.
 // Safe from any thread.
 class NSWorkspace : public foundation::NSObject {
-  public:
+public:
     NSWorkspace() = default;
     static std::shared_ptr<NSWorkspace> sharedWorkspace();
 
@@ -24,7 +24,7 @@ class NSWorkspace : public foundation::NSObject {
     void addRunningApplication(std::shared_ptr<NSRunningApplication> application);
     void removeRunningApplication(const std::shared_ptr<NSRunningApplication>& application);
 
-  private:
+private:
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<NSRunningApplication>> running_;
 };

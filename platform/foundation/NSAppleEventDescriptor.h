@@ -31,7 +31,7 @@ inline constexpr FourCharCode kAEGetData = fourCharCode("getd");
 // parameters keyed by four-character codes). Scripting replies that are not decoded into objects arrive
 // as descriptors.
 class NSAppleEventDescriptor : public NSObject {
-  public:
+public:
     NSAppleEventDescriptor(FourCharCode descriptorType, Value::Bytes data);
 
     static std::shared_ptr<NSAppleEventDescriptor> descriptorWithDescriptorType(FourCharCode descriptorType,
@@ -53,7 +53,7 @@ class NSAppleEventDescriptor : public NSObject {
 
     std::string description() const override;
 
-  private:
+private:
     FourCharCode descriptorType_;
     Value::Bytes data_;
     FourCharCode eventClass_ = 0, eventID_ = 0;

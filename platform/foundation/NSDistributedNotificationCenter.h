@@ -12,7 +12,7 @@ namespace foundation {
 // (the stand-in players), so it is in-process: a notification posted from any thread is delivered on the
 // main run loop at its next turn, to the observers registered then.
 class NSDistributedNotificationCenter : public NSNotificationCenter {
-  public:
+public:
     NSDistributedNotificationCenter() = default;
     static std::shared_ptr<NSDistributedNotificationCenter> defaultCenter();
 

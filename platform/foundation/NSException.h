@@ -12,7 +12,7 @@ inline constexpr const char* NSGenericException = "NSGenericException";
 // cannot decode) throw it; the one caller that guards such a call catches it on the spot, so it never
 // travels further.
 class NSException : public NSObject {
-  public:
+public:
     NSException(std::string name, std::string reason);
     // Out of line, so the type's identity lives in the platform library and matches in every module.
     ~NSException() override;
@@ -21,7 +21,7 @@ class NSException : public NSObject {
     // The platform describes an exception by its reason.
     std::string description() const override;
 
-  private:
+private:
     std::string name_;
     std::string reason_;
 };

@@ -16,7 +16,7 @@ namespace foundation {
 // The process's notification center. Observers are held weakly, as the platform does: a handler stops
 // running once its observer is gone. Registering, removing and posting are safe from any thread.
 class NSNotificationCenter : public NSObject {
-  public:
+public:
     using Handler = std::function<void(const NSNotification&)>;
 
     NSNotificationCenter() = default;
@@ -51,11 +51,11 @@ class NSNotificationCenter : public NSObject {
     // How many registrations are live (observer still alive and not removed).
     std::size_t observationCount() const;
 
-  protected:
+protected:
     // Runs every handler registered, at the time of the call, for a matching name and object.
     void deliver(const NSNotification& notification);
 
-  private:
+private:
     struct Registration;
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<Registration>> registrations_;

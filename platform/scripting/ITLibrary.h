@@ -14,7 +14,7 @@ inline constexpr long ITLibraryErrorLibraryNotFound = 2;
 
 // The user's music library. On Linux it is the music folder: $HOME/Music.
 class ITLibrary : public foundation::NSObject {
-  public:
+public:
     // API version "1.0" is the one known. Fails (nullptr, *error set) for another version or when the
     // music folder does not exist.
     static std::shared_ptr<ITLibrary> libraryWithAPIVersion(const std::string& version,
@@ -23,7 +23,7 @@ class ITLibrary : public foundation::NSObject {
     const std::string& apiVersion() const { return apiVersion_; }
     const std::string& musicFolderLocation() const { return musicFolderLocation_; }
 
-  private:
+private:
     std::string apiVersion_;
     std::string musicFolderLocation_;
 };

@@ -25,7 +25,7 @@ enum MusicAppEPlS : std::uint32_t {
 
 // The Music scripting interface over one application object: a typed view, not a second object.
 class MusicAppApplication {
-  public:
+public:
     MusicAppApplication() = default;
     explicit MusicAppApplication(std::shared_ptr<SBApplication> application)
         : application_(std::move(application)) {}
@@ -37,7 +37,7 @@ class MusicAppApplication {
     // Seconds.
     double playerPosition() const;
 
-  private:
+private:
     std::shared_ptr<SBApplication> application_;
 };
 

@@ -17,7 +17,7 @@ inline constexpr long connectionInvalid = -609;  // the connection to the applic
 
 // The delegate hears of every event that failed; its answer becomes the event's result.
 class SBApplicationDelegate {
-  public:
+public:
     virtual ~SBApplicationDelegate() = default;
     virtual foundation::Value eventDidFail(const std::shared_ptr<foundation::NSAppleEventDescriptor>& event,
                                            const std::shared_ptr<foundation::NSError>& error) = 0;
@@ -27,7 +27,7 @@ class SBApplicationDelegate {
 // nor waits for it; every request finds the application's backend anew, so an application that starts
 // or quits later is seen at the next request.
 class SBApplication : public foundation::NSObject {
-  public:
+public:
     explicit SBApplication(std::string bundleIdentifier);
     static std::shared_ptr<SBApplication> applicationWithBundleIdentifier(
         const std::string& bundleIdentifier);
@@ -58,7 +58,7 @@ class SBApplication : public foundation::NSObject {
     static std::shared_ptr<SBApplicationBackend> backendForBundleIdentifier(
         const std::string& bundleIdentifier);
 
-  private:
+private:
     foundation::Value fail(const std::shared_ptr<foundation::NSAppleEventDescriptor>& event,
                            const std::shared_ptr<foundation::NSError>& error);
 

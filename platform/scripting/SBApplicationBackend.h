@@ -18,7 +18,7 @@ struct SBEventReply {
 // interface sees it. One is registered per bundle identifier (SBApplication::registerBackend); an
 // identifier without one names an application that is not running.
 class SBApplicationBackend {
-  public:
+public:
     virtual ~SBApplicationBackend() = default;
     virtual bool isRunning() const = 0;
     // Answers one event sent to the running application, synchronously, on the sender's thread.

@@ -24,7 +24,7 @@ namespace scripting {
 // scripting events fail with a given error code. Tests drive it directly; the host loads one from a
 // JSON file named by ORVEX_SCRIPTED_PLAYER. Main thread.
 class ScriptedPlayer : public SBApplicationBackend, public std::enable_shared_from_this<ScriptedPlayer> {
-  public:
+public:
     explicit ScriptedPlayer(std::string bundleIdentifier);
     ~ScriptedPlayer() override;
 
@@ -71,7 +71,7 @@ class ScriptedPlayer : public SBApplicationBackend, public std::enable_shared_fr
 
     struct Step;
 
-  private:
+private:
     void apply(const Step& step);
     void updateWorkspaceEntry(bool running);
 

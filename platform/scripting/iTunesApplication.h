@@ -20,7 +20,7 @@ enum iTunesEPlS : std::uint32_t {
 
 // The iTunes scripting interface over one application object: a typed view, not a second object.
 class iTunesApplication {
-  public:
+public:
     iTunesApplication() = default;
     explicit iTunesApplication(std::shared_ptr<SBApplication> application)
         : application_(std::move(application)) {}
@@ -32,7 +32,7 @@ class iTunesApplication {
     // Seconds.
     double playerPosition() const;
 
-  private:
+private:
     std::shared_ptr<SBApplication> application_;
 };
 

@@ -20,7 +20,7 @@
 // tells its observers what happened. It talks to Music from macOS 10.15 on and to iTunes before.
 // Main thread: notifications arrive on the main run loop and its delayed requests run there.
 class KqiTunesManager : public foundation::NSObject, public scripting::SBApplicationDelegate {
-  public:
+public:
     // The shared bridge, made on the first call (once, thread-safe) and kept for the life of the process.
     static std::shared_ptr<KqiTunesManager> shared();
 
@@ -84,7 +84,7 @@ class KqiTunesManager : public foundation::NSObject, public scripting::SBApplica
     // player runs.
     static foundation::Value sharedCurrentTrack();
 
-  private:
+private:
     std::shared_ptr<KqiTunesManager> self();
     // A delayed message to the bridge on the current run loop; the pending request holds the bridge.
     void performAfterDelay(double delay, void (KqiTunesManager::*selector)());

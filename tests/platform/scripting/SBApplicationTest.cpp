@@ -27,7 +27,7 @@ struct RecordingDelegate : scripting::SBApplicationDelegate {
 };
 
 class SBApplicationTest : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override {
         if (player) player->uninstall();
     }

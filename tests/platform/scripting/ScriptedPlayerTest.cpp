@@ -30,7 +30,7 @@ struct Listener : foundation::NSObject {
 };
 
 class ScriptedPlayerTest : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override {
         if (player) player->uninstall();
         foundation::NSProcessInfo::processInfo().setOperatingSystemVersion({14, 0, 0});

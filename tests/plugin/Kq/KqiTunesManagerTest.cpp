@@ -21,7 +21,7 @@ namespace {
 
 // Writes each message it hears as "<name> <message>@<time>" into a shared journal.
 class RecordingObserver : public MusicPlayerObserver {
-  public:
+public:
     RecordingObserver(std::vector<std::string>& journal, orvex::test::ManualRunLoop& run, std::string name,
                       bool optionalMessages)
         : journal_(journal), run_(run), name_(std::move(name)), optional_(optionalMessages) {}
@@ -40,7 +40,7 @@ class RecordingObserver : public MusicPlayerObserver {
 
     std::vector<Value> infos;
 
-  private:
+private:
     void note(const std::string& message) {
         char time[32];
         std::snprintf(time, sizeof time, "%g", run_.clock().now());
@@ -55,7 +55,7 @@ class RecordingObserver : public MusicPlayerObserver {
 using Journal = std::vector<std::string>;
 
 class KqiTunesManagerTest : public ::testing::Test {
-  protected:
+protected:
     // Before 10.15 the bridge talks to iTunes.
     void SetUp() override { useSystem({10, 13, 6}); }
     void TearDown() override {
