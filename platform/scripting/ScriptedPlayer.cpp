@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "appkit/NSImage.h"
 #include "appkit/NSRunningApplication.h"
 #include "appkit/NSWorkspace.h"
 #include "foundation/NSDistributedNotificationCenter.h"
@@ -21,20 +22,24 @@
 #include "scripting/iTunesApplication.h"
 
 // The JSON file of a scripted player is one object:
-//   "bundleIdentifier"  optional text; by default "com.apple.Music" from macOS 10.15 on, else
-//   "com.apple.iTunes" "running"           flag "playerState"       "playing", "paused", "stopped",
-//   "fastForwarding", "rewinding", a four-letter code
-//                       such as "kPSP", or the code as a number
+//   "bundleIdentifier"  optional text; by default "com.apple.Music" from macOS 10.15 on,
+//                       else "com.apple.iTunes"
+//   "running"           flag
+//   "playerState"       "playing", "paused", "stopped", "fastForwarding", "rewinding",
+//                       a four-letter code such as "kPSP", or the code as a number
 //   "playerPosition"    seconds
-//   "track"             null (no current track) or an object with the track's properties "name", "artist",
-//                       "album", "genre", "composer", "time" (a text such as "3:45"), "year", "trackNumber",
-//                       "trackCount", "discNumber", "discCount", "rating", "playedCount" (texts, numbers or
-//                       flags) and "artworks": an array of {"file": image path, relative to the JSON file's
-//                       folder; "data": "descriptor" (default) or "none"} or {"raises": reason}
+//   "track"             null (no current track) or an object with the track's properties "name",
+//                       "artist", "album", "genre", "composer", "time" (a text such as "3:45"), "year",
+//                       "trackNumber", "trackCount", "discNumber", "discCount", "rating", "playedCount"
+//                       (texts, numbers or flags) and "artworks", an array of artwork objects
+//   artwork object      {"file": image path, relative to the JSON file's folder, "data": what the Music
+//                       player's image-typed `data` gives: "image" (the decoded file, the default),
+//                       "descriptor" (the raw bytes in a scripting descriptor) or "none"}, or
+//                       {"raises": reason}: reading `data` raises the platform's exception
 //   "failNextEvent"     an error code the next scripting event fails with
 //   "post"              the user info of a ".playerInfo" notification to post
-//   "timeline"          an array of objects with "at" (seconds after the start) and any of the keys above
-//                       except "bundleIdentifier" and "timeline", applied on the main run loop in that order.
+//   "timeline"          an array of objects with "at" (seconds after the start) and any of the keys
+//                       above but "bundleIdentifier" and "timeline", applied on the main run loop
 
 namespace scripting {
 
@@ -162,11 +167,12 @@ std::shared_ptr<iTunesArtwork> artwork(const json& j, const std::string& baseDir
         if (!j["raises"].is_string()) refuse("\"raises\" must be a text");
         result->setDataRaises(j["raises"].get<std::string>());
     }
-    std::string dataKind = "descriptor";
+    std::string dataKind = "image";
     if (j.contains("data")) {
         if (!j["data"].is_string()) refuse("artwork \"data\" must be a text");
         dataKind = j["data"].get<std::string>();
-        if (dataKind != "descriptor" && dataKind != "none") refuse("unknown artwork \"data\" " + dataKind);
+        if (dataKind != "image" && dataKind != "descriptor" && dataKind != "none")
+            refuse("unknown artwork \"data\" " + dataKind);
     }
     if (j.contains("file")) {
         if (!j["file"].is_string()) refuse("artwork \"file\" must be a text");
@@ -176,7 +182,11 @@ std::shared_ptr<iTunesArtwork> artwork(const json& j, const std::string& baseDir
         auto bytes = readFile(path.string(), kMaxArtworkBytes, reason);
         if (!bytes) refuse(reason);
         Value::Bytes data(bytes->begin(), bytes->end());
-        if (dataKind == "descriptor") {
+        if (dataKind == "image") {
+            auto image = appkit::NSImage::initWithData(data);
+            if (!image) refuse(path.string() + " is not an image");
+            result->setData(Value(image));
+        } else if (dataKind == "descriptor") {
             // A raw scripting reply; its type says nothing about the bytes, as the player's own does not.
             result->setData(Value(foundation::NSAppleEventDescriptor::descriptorWithDescriptorType(
                 foundation::fourCharCode("tdta"), data)));

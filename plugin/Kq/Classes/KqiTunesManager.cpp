@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <mutex>
+#include <typeinfo>
 
 #include "appkit/NSWorkspace.h"
 #include "foundation/NSDistributedNotificationCenter.h"
+#include "foundation/NSException.h"
 #include "foundation/NSProcessInfo.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/SystemLog.h"
@@ -240,4 +242,42 @@ Value KqiTunesManager::sharedCurrentTrack() {
     auto bridge = shared();
     return Value(bridge->isAppAvailableiTunes() ? bridge->iTunesApp().currentTrack()
                                                 : bridge->musicApp().currentTrack());
+}
+
+std::shared_ptr<appkit::NSImage> KqiTunesManager::trackArtwork() {
+    auto bridge = shared();
+    auto track = sharedCurrentTrack().objectAs<scripting::iTunesTrack>();
+    if (!track || track->artworks.empty()) return nullptr;
+    return bridge->trackToImage(track->artworks.front());
+}
+
+std::shared_ptr<appkit::NSImage> KqiTunesManager::trackToImage(
+    const std::shared_ptr<scripting::iTunesArtwork>& artwork) const {
+    return isAppAvailableMusic() ? trackToImageForMusic(artwork) : trackToImageForiTunes(artwork);
+}
+
+std::shared_ptr<appkit::NSImage> KqiTunesManager::trackToImageForiTunes(
+    const std::shared_ptr<scripting::iTunesArtwork>& artwork) const {
+    auto bytes = artwork ? artwork->rawData().bytes() : nullptr;
+    return bytes ? appkit::NSImage::initWithData(*bytes) : nullptr;
+}
+
+std::shared_ptr<appkit::NSImage> KqiTunesManager::trackToImageForMusic(
+    const std::shared_ptr<scripting::iTunesArtwork>& artwork) const {
+    if (!isAppAvailableMusic()) return trackToImageForiTunes(artwork);
+    if (!artwork) return nullptr;
+    try {
+        const Value data = artwork->data();
+        const foundation::NSObject* object = data.object().get();
+        // Music declares `data` as an image, yet may hand back the raw reply instead; only that exact
+        // class counts, as the class name is compared.
+        if (object && typeid(*object) == typeid(foundation::NSAppleEventDescriptor)) {
+            auto descriptor = artwork->data().objectAs<foundation::NSAppleEventDescriptor>();
+            return descriptor ? appkit::NSImage::initWithData(descriptor->data()) : nullptr;
+        }
+        return data.objectAs<appkit::NSImage>();
+    } catch (const foundation::NSException& exception) {
+        foundation::NSLog("Exception : %@", {exception.description()});
+        return nullptr;
+    }
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Kq/Classes/MusicPlayerObserver.h"
+#include "appkit/NSImage.h"
 #include "foundation/NSAppleEventDescriptor.h"
 #include "foundation/NSError.h"
 #include "foundation/NSNotification.h"
@@ -83,6 +84,18 @@ public:
     // The class method `currentTrack`: the shared bridge's current track, without testing whether the
     // player runs.
     static foundation::Value sharedCurrentTrack();
+    // The first artwork of the shared bridge's current track as an image, or nullptr.
+    static std::shared_ptr<appkit::NSImage> trackArtwork();
+    // The artwork as an image, read as the player of this system gives it; nullptr when it has none.
+    std::shared_ptr<appkit::NSImage> trackToImage(
+        const std::shared_ptr<scripting::iTunesArtwork>& artwork) const;
+    // From the artwork's raw data.
+    std::shared_ptr<appkit::NSImage> trackToImageForiTunes(
+        const std::shared_ptr<scripting::iTunesArtwork>& artwork) const;
+    // From the artwork's image-typed `data` (a raw descriptor's bytes are decoded); from its raw data
+    // before macOS 10.15. A reply that raises is logged and gives nullptr.
+    std::shared_ptr<appkit::NSImage> trackToImageForMusic(
+        const std::shared_ptr<scripting::iTunesArtwork>& artwork) const;
 
 private:
     std::shared_ptr<KqiTunesManager> self();

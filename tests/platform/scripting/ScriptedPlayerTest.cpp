@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "appkit/NSBitmapImageRep.h"
+#include "appkit/NSImage.h"
 #include "appkit/NSWorkspace.h"
 #include "foundation/NSDistributedNotificationCenter.h"
 #include "foundation/NSException.h"
@@ -52,11 +54,14 @@ protected:
 
 TEST_F(ScriptedPlayerTest, PlaysItsTimelineFromAFile) {
     foundation::NSProcessInfo::processInfo().setOperatingSystemVersion({10, 13, 6});
-    write("cover.png", std::string("\x89PNG fake bytes", 15));
+    appkit::RGBAPixels pixels{2, 3, std::vector<std::uint8_t>(2 * 3 * 4, 0xFF)};
+    auto png = *appkit::NSBitmapImageRep::imageRepWithPixels(pixels)->PNGRepresentation();
+    write("cover.png", std::string(png.begin(), png.end()));
     write("player.json", R"({
         "running": true, "playerState": "playing", "playerPosition": 12.5,
         "track": {"name": "Song", "artist": "Band", "year": 1999, "time": "3:45", "rating": 80,
-                  "artworks": [{"file": "cover.png"}, {"raises": "unreadable"}]},
+                  "artworks": [{"file": "cover.png"}, {"file": "cover.png", "data": "descriptor"},
+                               {"raises": "unreadable"}]},
         "timeline": [
             {"at": 1.0, "post": {"Player State": "Playing", "Artwork Count": 1}},
             {"at": 2.0, "playerState": "kPSp", "failNextEvent": -609},
@@ -82,13 +87,16 @@ TEST_F(ScriptedPlayerTest, PlaysItsTimelineFromAFile) {
     EXPECT_EQ(track->year, Value(1999));
     EXPECT_EQ(track->time, Value("3:45"));
     EXPECT_TRUE(track->composer.isNil());
-    ASSERT_EQ(track->artworks.size(), 2u);
+    ASSERT_EQ(track->artworks.size(), 3u);
     ASSERT_TRUE(track->artworks[0]->rawData().bytes());
-    EXPECT_EQ(track->artworks[0]->rawData().bytes()->size(), 15u);
-    auto descriptor = track->artworks[0]->data().objectAs<foundation::NSAppleEventDescriptor>();
+    EXPECT_EQ(*track->artworks[0]->rawData().bytes(), png);
+    auto image = track->artworks[0]->data().objectAs<appkit::NSImage>();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size().height, 3);
+    auto descriptor = track->artworks[1]->data().objectAs<foundation::NSAppleEventDescriptor>();
     ASSERT_TRUE(descriptor);
-    EXPECT_EQ(descriptor->data().size(), 15u);
-    EXPECT_THROW(track->artworks[1]->data(), foundation::NSException);
+    EXPECT_EQ(descriptor->data(), png);
+    EXPECT_THROW(track->artworks[2]->data(), foundation::NSException);
 
     run.advance(1.0);
     EXPECT_EQ(listener->heard, (std::vector<std::string>{"com.apple.iTunes.player Playing"}));
@@ -103,6 +111,7 @@ TEST_F(ScriptedPlayerTest, PlaysItsTimelineFromAFile) {
 }
 
 TEST_F(ScriptedPlayerTest, RefusesWhatDoesNotDescribeAPlayer) {
+    write("notes.txt", "not an image");
     const std::pair<const char*, const char*> cases[] = {
         {"", "not JSON"},
         {"[1, 2]", "not a JSON object"},
@@ -112,6 +121,7 @@ TEST_F(ScriptedPlayerTest, RefusesWhatDoesNotDescribeAPlayer) {
         {R"({"playerState": -1})", "\"playerState\" is not a 32-bit code"},
         {R"({"track": {"name": ["a"]}})", "\"name\" must be a text, a number, a flag or null"},
         {R"({"track": {"artworks": [{"file": "missing.png"}]}})", "cannot read"},
+        {R"({"track": {"artworks": [{"file": "notes.txt"}]}})", "is not an image"},
         {R"({"timeline": [{"running": true}]})", "each timeline step needs \"at\""},
         {R"({"timeline": [{"at": 1, "bundleIdentifier": "x"}]})", "unknown key \"bundleIdentifier\""},
         {R"({"post": "Playing"})", "\"post\" must be an object"},

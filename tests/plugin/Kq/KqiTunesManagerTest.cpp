@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "Kq/Classes/KqiTunesManager.h"
+#include "appkit/NSBitmapImageRep.h"
+#include "appkit/NSImage.h"
 #include "appkit/NSWorkspace.h"
 #include "foundation/NSDistributedNotificationCenter.h"
+#include "foundation/NSException.h"
 #include "foundation/NSProcessInfo.h"
+#include "scripting/ScriptedArtwork.h"
 #include "scripting/ScriptedPlayer.h"
 #include "support/LogCapture.h"
 #include "support/ManualRunLoop.h"
@@ -53,6 +57,13 @@ private:
 };
 
 using Journal = std::vector<std::string>;
+
+// PNG bytes of a plain bitmap of that size.
+foundation::Value::Bytes pngOfSize(int width, int height) {
+    appkit::RGBAPixels pixels{width, height,
+                              std::vector<std::uint8_t>(std::size_t(width) * height * 4, 0x80)};
+    return *appkit::NSBitmapImageRep::imageRepWithPixels(pixels)->PNGRepresentation();
+}
 
 class KqiTunesManagerTest : public ::testing::Test {
 protected:
@@ -325,6 +336,78 @@ TEST_F(KqiTunesManagerTest, TheStatusLogRunsTenTimesASecond) {
     auto lines = log.logLines();
     lines.erase(lines.begin());  // the music library line
     EXPECT_EQ(lines, (std::vector<std::string>{"is running", "is running", "is NOT running"}));
+}
+
+TEST_F(KqiTunesManagerTest, MusicArtworkIsTheDeliveredImageOrTheDescriptorsBytesDecoded) {
+    useSystem({10, 15, 0});
+    start(true);
+    auto delivered = appkit::NSImage::initWithData(pngOfSize(3, 2));
+    auto asImage = std::make_shared<scripting::ScriptedArtwork>();
+    asImage->setData(Value(delivered));
+    EXPECT_EQ(bridge->trackToImageForMusic(asImage), delivered) << "the image is passed on unchanged";
+
+    auto asDescriptor = std::make_shared<scripting::ScriptedArtwork>();
+    asDescriptor->setData(Value(foundation::NSAppleEventDescriptor::descriptorWithDescriptorType(
+        foundation::fourCharCode("tdta"), pngOfSize(5, 4))));
+    auto decoded = bridge->trackToImage(asDescriptor);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->size().width, 5);
+    EXPECT_EQ(decoded->size().height, 4);
+
+    // Bytes that are no image, a value of another kind, no value, no artwork: nothing.
+    auto garbage = std::make_shared<scripting::ScriptedArtwork>();
+    garbage->setData(Value(foundation::NSAppleEventDescriptor::descriptorWithDescriptorType(
+        foundation::fourCharCode("tdta"), {1, 2, 3})));
+    auto text = std::make_shared<scripting::ScriptedArtwork>();
+    text->setData("not an image");
+    for (const auto& artwork : {garbage, text, std::make_shared<scripting::ScriptedArtwork>()}) {
+        EXPECT_EQ(bridge->trackToImageForMusic(artwork), nullptr);
+    }
+    EXPECT_EQ(bridge->trackToImageForMusic(nullptr), nullptr);
+}
+
+TEST_F(KqiTunesManagerTest, AMusicArtworkThatRaisesIsLoggedAndGivesNothing) {
+    useSystem({10, 15, 0});
+    start(true);
+    auto raising = std::make_shared<scripting::ScriptedArtwork>();
+    raising->setDataRaises("Can't decode the reply");
+    const auto before = log.logLines().size();
+    EXPECT_EQ(bridge->trackToImageForMusic(raising), nullptr);
+    auto lines = log.logLines();
+    ASSERT_EQ(lines.size(), before + 1);
+    EXPECT_EQ(lines.back(), "Exception : Can't decode the reply");
+}
+
+TEST_F(KqiTunesManagerTest, BeforeMusicArtworkComesFromTheRawData) {
+    start(true);
+    auto artwork = std::make_shared<scripting::ScriptedArtwork>();
+    artwork->setRawData(Value::data(pngOfSize(7, 6)));
+    artwork->setDataRaises("never read");
+    for (const auto& image : {bridge->trackToImage(artwork), bridge->trackToImageForMusic(artwork)}) {
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size().width, 7);
+    }
+    artwork->setRawData(Value::data({'n', 'o'}));
+    EXPECT_EQ(bridge->trackToImageForiTunes(artwork), nullptr);
+}
+
+TEST_F(KqiTunesManagerTest, TheSharedBridgesArtworkIsTheCurrentTracksFirst) {
+    player = ScriptedPlayer::install("com.apple.iTunes");
+    player->setRunning(true);
+    auto current = std::make_shared<scripting::iTunesTrack>();
+    player->setCurrentTrack(current);
+    EXPECT_EQ(KqiTunesManager::sharedCurrentTrack().object(), current);
+    EXPECT_EQ(KqiTunesManager::trackArtwork(), nullptr) << "a track without artworks";
+
+    for (auto [width, height] : {std::pair{9, 8}, std::pair{4, 4}}) {
+        auto artwork = std::make_shared<scripting::iTunesArtwork>();
+        artwork->setRawData(Value::data(pngOfSize(width, height)));
+        current->artworks.push_back(artwork);
+    }
+    auto image = KqiTunesManager::trackArtwork();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size().width, 9);
+    KqiTunesManager::shared()->cleanup();
 }
 
 }  // namespace
