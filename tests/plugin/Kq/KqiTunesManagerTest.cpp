@@ -407,7 +407,6 @@ TEST_F(KqiTunesManagerTest, TheSharedBridgesArtworkIsTheCurrentTracksFirst) {
     auto image = KqiTunesManager::trackArtwork();
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size().width, 9);
-    KqiTunesManager::shared()->cleanup();
 }
 
 }  // namespace
