@@ -14,6 +14,7 @@
 #include "appkit/NSScreen.h"
 #include "appkit/NSWindow.h"
 #include "foundation/NSRunLoop.h"
+#include "scripting/ScriptedPlayer.h"
 
 namespace {
 
@@ -67,6 +68,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     foundation::NSProcessInfo::processInfo().setOperatingSystemVersion(options->systemVersion);
+    // The music player's stand-in, when ORVEX_SCRIPTED_PLAYER names its description; kept for the run.
+    auto scriptedPlayer = scripting::ScriptedPlayer::installFromEnvironment();
     auto& loop = foundation::NSRunLoop::mainRunLoop();
     int signalFd = watchTerminationSignals(loop);
 
