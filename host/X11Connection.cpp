@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "foundation/SystemLog.h"
 
@@ -16,6 +17,7 @@ std::function<void()>& connectionLostHandler() {
 }
 int trapDepth = 0;
 bool trappedError = false;
+bool connectionLost = false;
 
 int onProtocolError(Display* display, XErrorEvent* event) {
     if (trapDepth > 0) {
@@ -31,6 +33,8 @@ int onProtocolError(Display* display, XErrorEvent* event) {
 }
 
 int onConnectionLost(Display*) {
+    if (connectionLost) _exit(1);  // a second loss while the handler runs
+    connectionLost = true;
     foundation::NSLog("orvex-saver: lost the connection to the X server");
     if (auto& handler = connectionLostHandler()) handler();
     _exit(1);
@@ -55,8 +59,12 @@ void X11Connection::setConnectionLostHandler(std::function<void()> handler) {
     connectionLostHandler() = std::move(handler);
 }
 
+bool X11Connection::isLost() {
+    return connectionLost;
+}
+
 X11Connection::~X11Connection() {
-    XCloseDisplay(display_);
+    if (!connectionLost) XCloseDisplay(display_);
 }
 
 int X11Connection::fileDescriptor() const {

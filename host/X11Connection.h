@@ -11,12 +11,14 @@ struct _XDisplay;
 // Losing the connection itself cannot be survived (Xlib goes no further), so it calls the handler set
 // with setConnectionLostHandler(), which ends the process after its reports are written.
 class X11Connection {
-  public:
+public:
     using XID = unsigned long;
 
     // `name` "" means $DISPLAY. Nothing, with `error` set, when the server cannot be reached.
     static std::shared_ptr<X11Connection> open(const std::string& name, std::string& error);
     static void setConnectionLostHandler(std::function<void()> handler);
+    // The server went away: nothing may be sent any more (the handler's reports must not draw).
+    static bool isLost();
 
     ~X11Connection();
     X11Connection(const X11Connection&) = delete;
@@ -32,7 +34,7 @@ class X11Connection {
     // is expected by the caller, so it is not logged.
     bool succeeds(const std::function<void()>& requests);
 
-  private:
+private:
     explicit X11Connection(_XDisplay* display) : display_(display) {}
     _XDisplay* display_;
 };

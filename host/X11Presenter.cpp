@@ -43,6 +43,7 @@ X11Presenter::X11Presenter(std::shared_ptr<X11Connection> connection, XID window
 X11Presenter::~X11Presenter() {
     if (target_) cairo_surface_destroy(target_);
     if (lastFrame_) cairo_surface_destroy(lastFrame_);
+    if (X11Connection::isLost()) return;
     if (ownsWindow_) XDestroyWindow(connection_->display(), window_);
     connection_->flush();
 }
@@ -157,6 +158,7 @@ void X11Presenter::repaint() {
 }
 
 void X11Presenter::draw() {
+    if (X11Connection::isLost()) return;
     Display* display = connection_->display();
     if (!target_) {
         XWindowAttributes attributes{};
@@ -168,8 +170,6 @@ void X11Presenter::draw() {
     const int frameHeight = cairo_image_surface_get_height(lastFrame_);
     if (frameWidth <= 0 || frameHeight <= 0 || area_.width <= 0 || area_.height <= 0) return;
     cairo_t* cr = cairo_create(target_);
-    cairo_rectangle(cr, area_.x, area_.y, area_.width, area_.height);
-    cairo_clip(cr);
     cairo_translate(cr, area_.x, area_.y);
     if (frameWidth != area_.width || frameHeight != area_.height) {
         cairo_scale(cr, static_cast<double>(area_.width) / frameWidth,
@@ -179,7 +179,9 @@ void X11Presenter::draw() {
     // Scaled edges take the frame's own edge pixels, not the transparent outside.
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
+    // The frame's rectangle is the area: nothing outside it is touched.
+    cairo_rectangle(cr, 0, 0, frameWidth, frameHeight);
+    cairo_fill(cr);
     cairo_destroy(cr);
     cairo_surface_flush(target_);
     connection_->flush();

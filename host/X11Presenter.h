@@ -20,7 +20,7 @@ struct X11Rect {
 // (xscreensaver's), or into a monitor's part of the root window. A frame is drawn through Cairo's Xlib
 // surface, scaled to the area when the sizes differ, and kept to repaint what the server exposes.
 class X11Presenter {
-  public:
+public:
     using XID = X11Connection::XID;
 
     // A window of its own on the monitor: full screen, or `size` (width, height) at the monitor's origin.
@@ -53,7 +53,7 @@ class X11Presenter {
     void windowResized(int width, int height);
     std::uint64_t presentedCount() const { return presented_; }
 
-  private:
+private:
     X11Presenter(std::shared_ptr<X11Connection> connection, XID window, bool owns, bool followsWindow,
                  X11Rect area);
     static bool describeWindow(X11Connection& connection, XID window, X11Rect& size, std::string& error);

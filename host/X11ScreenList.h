@@ -20,7 +20,7 @@ struct X11Monitor {
 // monitors, its outputs that show something, or the whole root window. The primary one comes first,
 // the others in the server's order.
 class X11ScreenList {
-  public:
+public:
     static std::vector<X11Monitor> monitors(X11Connection& connection);
 
     // The display number an output keeps across runs: a 32-bit hash of its name, never 0.

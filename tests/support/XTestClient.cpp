@@ -35,7 +35,10 @@ void XTestClient::setMonitors(const std::vector<Monitor>& monitors) {
     Window rootWindow = root();
     int count = 0;
     if (XRRMonitorInfo* old = XRRGetMonitors(display_, rootWindow, False, &count)) {
-        for (int i = 0; i < count; ++i) XRRDeleteMonitor(display_, rootWindow, old[i].name);
+        // The server's own monitors (one per output) go by themselves once another takes their output.
+        for (int i = 0; i < count; ++i) {
+            if (!old[i].automatic) XRRDeleteMonitor(display_, rootWindow, old[i].name);
+        }
         XRRFreeMonitors(old);
     }
     XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display_, rootWindow);

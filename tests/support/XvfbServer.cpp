@@ -71,15 +71,21 @@ XvfbServer::XvfbServer(const std::string& screen) {
 }
 
 XvfbServer::~XvfbServer() {
+    stop();
+}
+
+void XvfbServer::stop() {
     if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
+    const pid_t pid = pid_;
+    pid_ = -1;
+    kill(pid, SIGTERM);
     for (int i = 0; i < 500; ++i) {
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
         // Waiting for a child to end: the process API offers no bounded wait.
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
 }
 
 }  // namespace orvex::test
