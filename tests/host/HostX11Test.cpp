@@ -228,6 +228,19 @@ TEST_F(HostX11, DrawsNothingWhileTheCompositionDoesNotChange) {
     EXPECT_EQ(host.wait(10), 0) << host.output();
 }
 
+TEST_F(HostX11, RefusesWhatItCannotShowOn) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string display, message;
+    };
+    for (const Case& c : {Case{{"--window"}, "", "cannot open the X display"},
+                          Case{{"--window-id", "0x7fffff"}, server.display(), "no window"}}) {
+        ChildProcess host(ORVEX_HOST_BINARY, c.args, environment({{"DISPLAY", c.display}}));
+        EXPECT_EQ(host.wait(10), 1) << c.args[0];
+        EXPECT_NE(host.output().find(c.message), std::string::npos) << host.output();
+    }
+}
+
 TEST(HostX11Server, WritesTheReportsWhenTheServerGoesAway) {
     XvfbServer server("640x480x24");
     ASSERT_TRUE(server.started()) << server.error();
