@@ -262,7 +262,9 @@ TEST(HostX11Server, WritesTheReportsWhenTheServerGoesAway) {
             int w = 0, h = 0;
             return litFraction(client.capture(window, w, h)) > 0.05;
         })) << host->output();
-    }  // the test's own connection goes first, so only the host sees the server vanish
+        // The window outlives the test's connection, which goes first: only the host sees the server vanish.
+        XSetCloseDownMode(client.display(), RetainPermanent);
+    }
     server.stop();
     EXPECT_EQ(host->wait(10), 1) << host->output();
     EXPECT_TRUE(readJSON(dump).is_object()) << host->output();
