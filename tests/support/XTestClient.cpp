@@ -4,9 +4,26 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <cstdio>
+
 namespace orvex::test {
 
-XTestClient::XTestClient(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+namespace {
+
+// Xlib's default handler ends the process, which would leave the test's X server running: a refused
+// request is reported and the test goes on to fail on what it then sees.
+int reportError(Display* display, XErrorEvent* event) {
+    char text[256] = {};
+    XGetErrorText(display, event->error_code, text, sizeof text);
+    std::fprintf(stderr, "X error in the test's own request %d: %s\n", event->request_code, text);
+    return 0;
+}
+
+}  // namespace
+
+XTestClient::XTestClient(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+    XSetErrorHandler(reportError);
+}
 
 XTestClient::~XTestClient() {
     if (display_) XCloseDisplay(display_);
