@@ -14,8 +14,18 @@ bool parseNumber(const std::string& text, double& out) {
 bool parseFrame(const std::string& text, double& w, double& h) {
     auto x = text.find('x');
     if (x == std::string::npos) return false;
-    return parseNumber(text.substr(0, x), w) && parseNumber(text.substr(x + 1), h) && w >= 1 && h >= 1 && w <= 16384 &&
-           h <= 16384;
+    return parseNumber(text.substr(0, x), w) && parseNumber(text.substr(x + 1), h) && w >= 1 && h >= 1 &&
+           w <= 16384 && h <= 16384;
+}
+
+// X window ids, decimal or 0x hexadecimal, as xscreensaver passes them.
+bool parseWindowId(const std::string& text, unsigned long& out) {
+    if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char* begin = text.data() + (hex ? 2 : 0);
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(begin, end, out, hex ? 16 : 10);
+    return ec == std::errc() && p == end && out != 0 && out <= 0xFFFFFFFFul;
 }
 
 }  // namespace
@@ -23,16 +33,45 @@ bool parseFrame(const std::string& text, double& w, double& h) {
 std::string HostOptions::usage() {
     return "usage: orvex-saver [--bundle DIR] [--frame WxH] [--screen-number N] [--system-version X.Y.Z]\n"
            "                   [--run-for SECONDS] [--snapshot FILE.png] [--dump-inputs FILE.json]\n"
+           "                   [--window | --window-id ID | --root]\n"
            "Runs the screen saver plug-in in the bundle (default: the one built beside the host) until the\n"
-           "time is up or SIGINT/SIGTERM, then writes the last frame and the composition's inputs.\n";
+           "time is up or SIGINT/SIGTERM, then writes the last frame and the composition's inputs.\n"
+           "Without --window, --window-id or --root (or $XSCREENSAVER_WINDOW) nothing is shown: the frames\n"
+           "stay in memory. --window shows one window per screen of $DISPLAY (full screen unless --frame\n"
+           "is given); --window-id draws into an existing window; --root onto the root window. With more\n"
+           "than one screen, screen N's snapshot and inputs go to FILE-N.png and FILE-N.json.\n";
+}
+
+bool HostOptions::adoptScreenSaverWindow(const char* value, std::string& error) {
+    if (!value || !*value || presentation == Presentation::Window || presentation == Presentation::WindowId) {
+        return true;
+    }
+    unsigned long id = 0;
+    if (!parseWindowId(value, id)) {
+        error = std::string("XSCREENSAVER_WINDOW holds no window id: ") + value;
+        return false;
+    }
+    windowId = id;
+    if (presentation == Presentation::Headless) presentation = Presentation::WindowId;
+    return true;
 }
 
 std::optional<HostOptions> HostOptions::parse(int argc, char** argv, const std::string& defaultBundle,
                                               std::string& error) {
     HostOptions options;
     options.bundlePath = defaultBundle;
+    auto present = [&](Presentation mode, const std::string& arg) {
+        if (options.presentation != Presentation::Headless && options.presentation != mode) {
+            error = arg + ": --window, --window-id and --root exclude one another";
+            return false;
+        }
+        options.presentation = mode;
+        return true;
+    };
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        // xscreensaver's own spelling of the hack options, with one dash.
+        if (arg == "-window-id" || arg == "-root") arg = "-" + arg;
         auto value = [&](std::string& out) {
             if (i + 1 >= argc) {
                 error = arg + " needs a value";
@@ -52,6 +91,7 @@ std::optional<HostOptions> HostOptions::parse(int argc, char** argv, const std::
                 error = "--frame takes WIDTHxHEIGHT, e.g. 1920x1080";
                 return std::nullopt;
             }
+            options.frameGiven = true;
         } else if (arg == "--screen-number") {
             if (!value(v)) return std::nullopt;
             double n;
@@ -80,6 +120,17 @@ std::optional<HostOptions> HostOptions::parse(int argc, char** argv, const std::
         } else if (arg == "--dump-inputs") {
             if (!value(v)) return std::nullopt;
             options.dumpInputsPath = v;
+        } else if (arg == "--window") {
+            if (!present(Presentation::Window, arg)) return std::nullopt;
+        } else if (arg == "--window-id") {
+            if (!value(v)) return std::nullopt;
+            if (!parseWindowId(v, options.windowId)) {
+                error = "--window-id takes an X window id, e.g. 0x2a00007";
+                return std::nullopt;
+            }
+            if (!present(Presentation::WindowId, arg)) return std::nullopt;
+        } else if (arg == "--root") {
+            if (!present(Presentation::Root, arg)) return std::nullopt;
         } else {
             error = "unknown argument: " + arg;
             return std::nullopt;

@@ -7,9 +7,20 @@
 
 // The host's command line.
 struct HostOptions {
+    // Where the views are seen: nowhere (frames kept in memory only), or on the X server's screens.
+    enum class Presentation {
+        Headless,
+        Window,    // --window: a window of the host's own per screen
+        WindowId,  // --window-id ID, or $XSCREENSAVER_WINDOW: another program's window
+        Root,      // --root: the root window (xscreensaver's window when it gives one)
+    };
+
     std::string bundlePath;
     double width = 1280, height = 720;
-    unsigned screenNumber = 1;  // 0: the screen has no display number
+    bool frameGiven = false;
+    Presentation presentation = Presentation::Headless;
+    unsigned long windowId = 0;  // WindowId, and Root inside xscreensaver
+    unsigned screenNumber = 1;   // 0: the screen has no display number
     foundation::NSOperatingSystemVersion systemVersion{14, 0, 0};
     double runFor = -1;  // seconds; negative: until SIGINT/SIGTERM
     std::optional<std::string> snapshotPath;
@@ -17,6 +28,10 @@ struct HostOptions {
     bool help = false;
 
     // Parses argv; on a bad argument returns nothing and sets `error`.
-    static std::optional<HostOptions> parse(int argc, char** argv, const std::string& defaultBundle, std::string& error);
+    static std::optional<HostOptions> parse(int argc, char** argv, const std::string& defaultBundle,
+                                            std::string& error);
+    // xscreensaver names the window its hacks draw into in $XSCREENSAVER_WINDOW: it is used when no
+    // other presentation was asked for, and as the root with --root. Empty or unset: nothing changes.
+    bool adoptScreenSaverWindow(const char* value, std::string& error);
     static std::string usage();
 };

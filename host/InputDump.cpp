@@ -26,13 +26,20 @@ nlohmann::json toJSON(const foundation::Value& v) {
     using Kind = foundation::Value::Kind;
     switch (v.kind()) {
         case Kind::Nil:
-        case Kind::Null: return nullptr;
-        case Kind::Bool: return *v.boolean();
-        case Kind::Integer: return *v.integer();
-        case Kind::Double: return *v.number();
-        case Kind::String: return *v.stringPtr();
-        case Kind::Date: return nlohmann::json{{"date", *v.dateValue()}};
-        case Kind::Data: return nlohmann::json{{"length", v.bytes()->size()}};
+        case Kind::Null:
+            return nullptr;
+        case Kind::Bool:
+            return *v.boolean();
+        case Kind::Integer:
+            return *v.integer();
+        case Kind::Double:
+            return *v.number();
+        case Kind::String:
+            return *v.stringPtr();
+        case Kind::Date:
+            return nlohmann::json{{"date", *v.dateValue()}};
+        case Kind::Data:
+            return nlohmann::json{{"length", v.bytes()->size()}};
         case Kind::Array: {
             auto out = nlohmann::json::array();
             for (const auto& item : *v.array()) out.push_back(toJSON(item));
@@ -46,8 +53,9 @@ nlohmann::json toJSON(const foundation::Value& v) {
         case Kind::Object: {
             if (auto image = v.objectAs<appkit::NSImage>()) {
                 if (auto pixels = image->rgbaPixels()) {
-                    return nlohmann::json{
-                        {"width", pixels->width}, {"height", pixels->height}, {"sha256", sha256Hex(pixels->rgba)}};
+                    return nlohmann::json{{"width", pixels->width},
+                                          {"height", pixels->height},
+                                          {"sha256", sha256Hex(pixels->rgba)}};
                 }
                 return nlohmann::json{{"width", 0}, {"height", 0}, {"sha256", nullptr}};
             }
@@ -68,13 +76,16 @@ std::shared_ptr<quartz::QCView> InputDump::findCompositionView(const std::shared
     return nullptr;
 }
 
-std::string InputDump::json(const std::shared_ptr<quartz::QCView>& composition) {
+std::string InputDump::json(const std::shared_ptr<quartz::QCView>& composition,
+                            const foundation::Value& screenNumber) {
     nlohmann::json out;
+    if (!screenNumber.isNil()) out["NSScreenNumber"] = toJSON(screenNumber);
     auto path = composition ? composition->loadedPath() : std::nullopt;
     out["composition"] = path ? nlohmann::json(*path) : nlohmann::json(nullptr);
     auto inputs = nlohmann::json::object();
     if (composition) {
-        for (const auto& key : composition->inputKeys()) inputs[key] = toJSON(composition->valueForInputKey(key));
+        for (const auto& key : composition->inputKeys())
+            inputs[key] = toJSON(composition->valueForInputKey(key));
     }
     out["inputs"] = inputs;
     return out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";

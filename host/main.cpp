@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "HostOptions.h"
 #include "InputDump.h"
 #include "PluginLoader.h"
+#include "X11Presentation.h"
 #include "appkit/NSImage.h"
 #include "appkit/NSScreen.h"
 #include "appkit/NSWindow.h"
@@ -39,13 +41,53 @@ int watchTerminationSignals(foundation::NSRunLoop& loop) {
 
 std::shared_ptr<appkit::NSScreen> makeScreen(const HostOptions& options) {
     foundation::Value::Dictionary description{
-        {"NSDeviceSize", foundation::Value::Dictionary{{"width", options.width}, {"height", options.height}}}};
+        {"NSDeviceSize",
+         foundation::Value::Dictionary{{"width", options.width}, {"height", options.height}}}};
     if (options.screenNumber != 0) description["NSScreenNumber"] = foundation::Value(options.screenNumber);
-    auto screen = std::make_shared<appkit::NSScreen>(appkit::NSMakeRect(0, 0, options.width, options.height),
-                                                     foundation::Value(description));
-    appkit::NSScreen::setScreens({screen});
-    return screen;
+    return std::make_shared<appkit::NSScreen>(appkit::NSMakeRect(0, 0, options.width, options.height),
+                                              foundation::Value(description));
 }
+
+X11Presentation::Request presentationRequest(const HostOptions& options) {
+    X11Presentation::Request request;
+    switch (options.presentation) {
+        case HostOptions::Presentation::Window:
+            request.target = X11Presentation::Target::OwnWindows;
+            if (options.frameGiven) {
+                request.size =
+                    std::make_pair(static_cast<int>(options.width), static_cast<int>(options.height));
+            }
+            break;
+        case HostOptions::Presentation::WindowId:
+            request.target = X11Presentation::Target::Window;
+            break;
+        case HostOptions::Presentation::Root:
+            // Inside xscreensaver the root to draw on is its window.
+            request.target =
+                options.windowId ? X11Presentation::Target::Window : X11Presentation::Target::Root;
+            break;
+        case HostOptions::Presentation::Headless:
+            break;
+    }
+    request.window = options.windowId;
+    return request;
+}
+
+// Screen N's report goes beside the first one's: frame.png, frame-2.png...
+std::string reportPath(const std::string& path, std::size_t index) {
+    if (index == 0) return path;
+    const auto slash = path.find_last_of('/');
+    auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1) {
+        dot = path.size();
+    }
+    return path.substr(0, dot) + "-" + std::to_string(index + 1) + path.substr(dot);
+}
+
+struct HostedView {
+    std::shared_ptr<appkit::NSWindow> window;
+    std::shared_ptr<screensaver::ScreenSaverView> view;
+};
 
 bool writeSnapshot(const std::shared_ptr<appkit::NSWindow>& window, const std::string& path) {
     window->display();
@@ -54,11 +96,43 @@ bool writeSnapshot(const std::shared_ptr<appkit::NSWindow>& window, const std::s
     return png && InputDump::write(path, std::string(png->begin(), png->end()));
 }
 
+foundation::Value screenNumber(const appkit::NSWindow& window) {
+    return window.screen() ? window.screen()->deviceDescription()["NSScreenNumber"] : foundation::Value();
+}
+
+// Stops the views and writes the reports; the exit status.
+int finish(const HostOptions& options, const std::vector<HostedView>& hosted, bool onScreens) {
+    for (const auto& h : hosted) h.view->stopAnimation();
+    int status = 0;
+    for (std::size_t i = 0; i < hosted.size(); ++i) {
+        const auto& [window, view] = hosted[i];
+        if (options.snapshotPath && !writeSnapshot(window, reportPath(*options.snapshotPath, i))) {
+            std::cerr << "orvex-saver: cannot write the snapshot " << reportPath(*options.snapshotPath, i)
+                      << "\n";
+            status = 1;
+        }
+        if (options.dumpInputsPath &&
+            !InputDump::write(reportPath(*options.dumpInputsPath, i),
+                              InputDump::json(InputDump::findCompositionView(view),
+                                              onScreens ? screenNumber(*window) : foundation::Value()))) {
+            std::cerr << "orvex-saver: cannot write the inputs " << reportPath(*options.dumpInputsPath, i)
+                      << "\n";
+            status = 1;
+        }
+    }
+    std::fflush(nullptr);
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string error;
     auto options = HostOptions::parse(argc, argv, ORVEX_DEFAULT_BUNDLE, error);
+    if (options && !options->help &&
+        !options->adoptScreenSaverWindow(std::getenv("XSCREENSAVER_WINDOW"), error)) {
+        options.reset();
+    }
     if (!options) {
         std::cerr << "orvex-saver: " << error << "\n" << HostOptions::usage();
         return 2;
@@ -73,32 +147,51 @@ int main(int argc, char** argv) {
     auto& loop = foundation::NSRunLoop::mainRunLoop();
     int signalFd = watchTerminationSignals(loop);
 
-    const appkit::NSRect frame = appkit::NSMakeRect(0, 0, options->width, options->height);
-    auto view = PluginLoader::makePrincipalView(options->bundlePath, frame, false, error);
-    if (!view) {
-        std::cerr << "orvex-saver: " << error << "\n";
-        return 1;
+    // Where the views go: the X server's screens, or the one screen of the command line.
+    std::unique_ptr<X11Presentation> presentation;
+    std::vector<X11Presentation::Place> places;
+    if (options->presentation != HostOptions::Presentation::Headless) {
+        presentation = X11Presentation::open(presentationRequest(*options), error);
+        if (!presentation) {
+            std::cerr << "orvex-saver: " << error << "\n";
+            return 1;
+        }
+        appkit::NSScreen::setScreens(presentation->screens());
+        places = presentation->places();
+    } else {
+        auto screen = makeScreen(*options);
+        appkit::NSScreen::setScreens({screen});
+        places.push_back({screen, appkit::NSMakeRect(0, 0, options->width, options->height)});
     }
-    auto window = std::make_shared<appkit::NSWindow>(frame, makeScreen(*options));
-    window->setContentView(view);
-    window->orderFront();
-    view->startAnimation();
+
+    // One view per screen, each in its own window; they share the plug-in's settings.
+    std::vector<HostedView> hosted;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const appkit::NSRect frame =
+            appkit::NSMakeRect(0, 0, places[i].frame.size.width, places[i].frame.size.height);
+        auto view = PluginLoader::makePrincipalView(options->bundlePath, frame, false, error);
+        if (!view) {
+            std::cerr << "orvex-saver: " << error << "\n";
+            return 1;
+        }
+        auto window =
+            std::make_shared<appkit::NSWindow>(presentation ? places[i].frame : frame, places[i].screen);
+        window->setContentView(view);
+        if (presentation) presentation->attach(i, window);
+        window->orderFront();
+        hosted.push_back({window, view});
+    }
+    for (const auto& h : hosted) h.view->startAnimation();
+    if (presentation) {
+        presentation->start(loop, [&loop] { loop.stop(); });
+        // The reports still go out; the run ends in failure (status 1) all the same.
+        X11Connection::setConnectionLostHandler([&] { finish(*options, hosted, true); });
+    }
 
     loop.run(options->runFor);
 
-    view->stopAnimation();
-    int status = 0;
-    if (options->snapshotPath && !writeSnapshot(window, *options->snapshotPath)) {
-        std::cerr << "orvex-saver: cannot write the snapshot " << *options->snapshotPath << "\n";
-        status = 1;
-    }
-    if (options->dumpInputsPath &&
-        !InputDump::write(*options->dumpInputsPath, InputDump::json(InputDump::findCompositionView(view)))) {
-        std::cerr << "orvex-saver: cannot write the inputs " << *options->dumpInputsPath << "\n";
-        status = 1;
-    }
+    const int status = finish(*options, hosted, presentation != nullptr);
     if (signalFd >= 0) close(signalFd);
     // The plug-in keeps timers and delayed work for the life of the process: leave without tearing down.
-    std::fflush(nullptr);
     _exit(status);
 }

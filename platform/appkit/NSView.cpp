@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "appkit/NSEvent.h"
 #include "appkit/NSGraphicsContext.h"
 #include "appkit/NSWindow.h"
 
@@ -109,6 +110,90 @@ std::string NSView::description() const {
                   static_cast<const void*>(this), frame_.origin.x, frame_.origin.y, frame_.size.width,
                   frame_.size.height);
     return buffer;
+}
+
+std::shared_ptr<NSView> NSView::hitTest(NSPoint point) {
+    if (point.x < frame_.minX() || point.y < frame_.minY() || point.x >= frame_.maxX() ||
+        point.y >= frame_.maxY()) {
+        return nullptr;
+    }
+    const NSPoint local{point.x - frame_.origin.x, point.y - frame_.origin.y};
+    // Front to back: the last subview is drawn last, so it is on top.
+    for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+        if (auto hit = (*it)->hitTest(local)) return hit;
+    }
+    return std::static_pointer_cast<NSView>(shared_from_this());
+}
+
+void NSView::mouseDown(const NSEvent& event) {
+    if (auto next = superview()) next->mouseDown(event);
+}
+void NSView::mouseUp(const NSEvent& event) {
+    if (auto next = superview()) next->mouseUp(event);
+}
+void NSView::rightMouseDown(const NSEvent& event) {
+    if (auto next = superview()) next->rightMouseDown(event);
+}
+void NSView::rightMouseUp(const NSEvent& event) {
+    if (auto next = superview()) next->rightMouseUp(event);
+}
+void NSView::otherMouseDown(const NSEvent& event) {
+    if (auto next = superview()) next->otherMouseDown(event);
+}
+void NSView::otherMouseUp(const NSEvent& event) {
+    if (auto next = superview()) next->otherMouseUp(event);
+}
+void NSView::mouseMoved(const NSEvent& event) {
+    if (auto next = superview()) next->mouseMoved(event);
+}
+void NSView::mouseDragged(const NSEvent& event) {
+    if (auto next = superview()) next->mouseDragged(event);
+}
+void NSView::rightMouseDragged(const NSEvent& event) {
+    if (auto next = superview()) next->rightMouseDragged(event);
+}
+void NSView::otherMouseDragged(const NSEvent& event) {
+    if (auto next = superview()) next->otherMouseDragged(event);
+}
+void NSView::scrollWheel(const NSEvent& event) {
+    if (auto next = superview()) next->scrollWheel(event);
+}
+void NSView::keyDown(const NSEvent& event) {
+    if (auto next = superview()) next->keyDown(event);
+}
+void NSView::keyUp(const NSEvent& event) {
+    if (auto next = superview()) next->keyUp(event);
+}
+
+void NSView::dispatchEvent(const NSEvent& event) {
+    switch (event.type()) {
+        case NSEventType::LeftMouseDown:
+            return mouseDown(event);
+        case NSEventType::LeftMouseUp:
+            return mouseUp(event);
+        case NSEventType::RightMouseDown:
+            return rightMouseDown(event);
+        case NSEventType::RightMouseUp:
+            return rightMouseUp(event);
+        case NSEventType::OtherMouseDown:
+            return otherMouseDown(event);
+        case NSEventType::OtherMouseUp:
+            return otherMouseUp(event);
+        case NSEventType::MouseMoved:
+            return mouseMoved(event);
+        case NSEventType::LeftMouseDragged:
+            return mouseDragged(event);
+        case NSEventType::RightMouseDragged:
+            return rightMouseDragged(event);
+        case NSEventType::OtherMouseDragged:
+            return otherMouseDragged(event);
+        case NSEventType::ScrollWheel:
+            return scrollWheel(event);
+        case NSEventType::KeyDown:
+            return keyDown(event);
+        case NSEventType::KeyUp:
+            return keyUp(event);
+    }
 }
 
 }  // namespace appkit

@@ -10,6 +10,7 @@ namespace appkit {
 
 class NSWindow;
 class NSGraphicsContext;
+class NSEvent;
 
 // A rectangle of a window's content: a frame in its superview's coordinates (origin bottom left),
 // subviews drawn after it, back to front. Superview and window are weak back-references; views must
@@ -44,6 +45,30 @@ public:
     virtual void drawRect(NSRect dirtyRect, NSGraphicsContext& context);
     // Called after window() changed.
     virtual void viewDidMoveToWindow();
+
+    // The deepest view of this tree under the point (in this view's superview's coordinates), or
+    // nullptr when the point is outside this view.
+    std::shared_ptr<NSView> hitTest(NSPoint point);
+    // Whether the window may give this view its key events.
+    virtual bool acceptsFirstResponder() const { return false; }
+
+    // Responder methods: by default a view hands the event on to its superview, as the responder chain
+    // does; an event that nothing takes ends at the content view.
+    virtual void mouseDown(const NSEvent& event);
+    virtual void mouseUp(const NSEvent& event);
+    virtual void rightMouseDown(const NSEvent& event);
+    virtual void rightMouseUp(const NSEvent& event);
+    virtual void otherMouseDown(const NSEvent& event);
+    virtual void otherMouseUp(const NSEvent& event);
+    virtual void mouseMoved(const NSEvent& event);
+    virtual void mouseDragged(const NSEvent& event);
+    virtual void rightMouseDragged(const NSEvent& event);
+    virtual void otherMouseDragged(const NSEvent& event);
+    virtual void scrollWheel(const NSEvent& event);
+    virtual void keyDown(const NSEvent& event);
+    virtual void keyUp(const NSEvent& event);
+    // Calls the responder method for the event's type.
+    void dispatchEvent(const NSEvent& event);
 
     std::string description() const override;
 

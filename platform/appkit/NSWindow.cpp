@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "appkit/NSBitmapImageRep.h"
+#include "appkit/NSEvent.h"
 #include "appkit/NSGraphicsContext.h"
 #include "appkit/NSImage.h"
 #include "appkit/NSScreen.h"
@@ -133,6 +134,44 @@ void NSWindow::display() {
     cairo_surface_flush(backing->cairoSurface());
     snapshot_ = NSImage::initWithBitmapImageRep(std::move(backing));
     ++displayCount_;
+    if (displayObserver_) displayObserver_();
+}
+
+namespace {
+
+std::shared_ptr<NSView> firstAcceptingResponder(const std::shared_ptr<NSView>& view) {
+    if (view->acceptsFirstResponder()) return view;
+    for (const auto& child : view->subviews()) {
+        if (auto found = firstAcceptingResponder(child)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<NSView> NSWindow::firstResponder() const {
+    auto content = contentView();
+    if (auto chosen = firstResponder_.lock(); chosen && chosen->window().get() == this) return chosen;
+    auto accepting = firstAcceptingResponder(content);
+    return accepting ? accepting : content;
+}
+
+bool NSWindow::makeFirstResponder(const std::shared_ptr<NSView>& view) {
+    if (view && (view->window().get() != this || !view->acceptsFirstResponder())) return false;
+    firstResponder_ = view;
+    return true;
+}
+
+void NSWindow::sendEvent(const NSEvent& event) {
+    std::shared_ptr<NSView> target;
+    if (event.isMouseEvent()) {
+        auto content = contentView();
+        // The content view's frame is in the window's content coordinates.
+        target = content->hitTest(event.locationInWindow());
+    } else {
+        target = firstResponder();
+    }
+    if (target) target->dispatchEvent(event);
 }
 
 std::string NSWindow::description() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "appkit/NSGeometry.h"
@@ -10,6 +11,7 @@
 
 namespace appkit {
 
+class NSEvent;
 class NSImage;
 class NSScreen;
 class NSView;
@@ -55,6 +57,15 @@ public:
     // The last displayed frame (nullptr before the first display()).
     std::shared_ptr<NSImage> snapshot() const { return snapshot_; }
     std::uint64_t displayCount() const { return displayCount_; }
+    // Called after every display(): the host puts the new frame on a real screen.
+    void setDisplayObserver(std::function<void()> observer) { displayObserver_ = std::move(observer); }
+
+    // Input: a mouse event goes to the view under it, a key event to the first responder.
+    void sendEvent(const NSEvent& event);
+    // The view that gets key events: the one made first responder, else the first view of the
+    // hierarchy (depth first) that accepts it, else the content view.
+    std::shared_ptr<NSView> firstResponder() const;
+    bool makeFirstResponder(const std::shared_ptr<NSView>& view);
 
     std::string description() const override;
 
@@ -75,6 +86,8 @@ private:
     foundation::NSRunLoop::Token pendingDisplay_ = 0;
     std::shared_ptr<NSImage> snapshot_;
     std::uint64_t displayCount_ = 0;
+    std::function<void()> displayObserver_;
+    std::weak_ptr<NSView> firstResponder_;
 };
 
 }  // namespace appkit

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "appkit/NSBitmapImageRep.h"
+#include "appkit/NSEvent.h"
 #include "appkit/NSGraphicsContext.h"
 #include "appkit/NSImage.h"
 #include "appkit/NSWindow.h"
@@ -217,6 +218,15 @@ void QCView::dropFrame() {
     if (!frameImage_) return;
     frameImage_.reset();
     setNeedsDisplay(true);
+}
+
+void QCView::forwardEvent(const appkit::NSEvent& event) {
+    if (eventForwardingMask_ & appkit::NSEventMaskFromType(event.type())) {
+        ++forwardedEventCount_;
+        return;
+    }
+    // What the composition does not take goes on up the responder chain.
+    if (auto next = superview()) next->dispatchEvent(event);
 }
 
 }  // namespace quartz

@@ -63,6 +63,25 @@ public:
     foundation::Value valueForInputKey(const std::string& key) const;
 
     std::uint64_t renderedFrameCount() const { return renderedFrameCount_; }
+    // Events the forwarding mask let through to the composition (ours has no interactive layer, so
+    // they change nothing on screen).
+    std::uint64_t forwardedEventCount() const { return forwardedEventCount_; }
+
+    // Events whose type the forwarding mask holds go to the composition; the rest up the chain.
+    bool acceptsFirstResponder() const override { return true; }
+    void mouseDown(const appkit::NSEvent& event) override { forwardEvent(event); }
+    void mouseUp(const appkit::NSEvent& event) override { forwardEvent(event); }
+    void rightMouseDown(const appkit::NSEvent& event) override { forwardEvent(event); }
+    void rightMouseUp(const appkit::NSEvent& event) override { forwardEvent(event); }
+    void otherMouseDown(const appkit::NSEvent& event) override { forwardEvent(event); }
+    void otherMouseUp(const appkit::NSEvent& event) override { forwardEvent(event); }
+    void mouseMoved(const appkit::NSEvent& event) override { forwardEvent(event); }
+    void mouseDragged(const appkit::NSEvent& event) override { forwardEvent(event); }
+    void rightMouseDragged(const appkit::NSEvent& event) override { forwardEvent(event); }
+    void otherMouseDragged(const appkit::NSEvent& event) override { forwardEvent(event); }
+    void scrollWheel(const appkit::NSEvent& event) override { forwardEvent(event); }
+    void keyDown(const appkit::NSEvent& event) override { forwardEvent(event); }
+    void keyUp(const appkit::NSEvent& event) override { forwardEvent(event); }
     // The last rendered frame (nullptr when none is shown).
     std::shared_ptr<appkit::NSImage> currentFrame() const { return frameImage_; }
 
@@ -72,6 +91,7 @@ public:
     std::string description() const override;
 
 private:
+    void forwardEvent(const appkit::NSEvent& event);
     bool canRender() const;
     void compositionChanged();
     void scheduleFrame();
@@ -90,6 +110,7 @@ private:
     double maxFrameRate_ = 0;
     std::uint64_t eventForwardingMask_ = 0;
     std::uint64_t renderedFrameCount_ = 0;
+    std::uint64_t forwardedEventCount_ = 0;
     std::optional<double> lastFrameTime_;
     foundation::NSRunLoop::Token pendingFrame_ = 0;
     std::shared_ptr<appkit::NSImage> frameImage_;

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,9 +78,13 @@ std::optional<int> ChildProcess::wait(double seconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
         int status = 0;
-        pid_t done = waitpid(pid_, &status, WNOHANG);
+        rusage usage{};
+        pid_t done = wait4(pid_, &status, WNOHANG, &usage);
         if (done == pid_) {
             pid_ = -1;
+            usage_ = ResourceUsage{usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 +
+                                       usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6,
+                                   usage.ru_maxrss};
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }
         if (std::chrono::steady_clock::now() >= deadline) {

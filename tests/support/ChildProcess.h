@@ -22,10 +22,17 @@ public:
     // The exit status, or nothing when it did not end within `seconds` (it is then killed).
     std::optional<int> wait(double seconds);
     std::string output() const;  // standard output and error together
+    // What the program used, once wait() saw it end.
+    struct ResourceUsage {
+        double cpuSeconds = 0;    // user and system
+        long maxResidentKiB = 0;  // peak resident memory
+    };
+    std::optional<ResourceUsage> resourceUsage() const { return usage_; }
 
 private:
     pid_t pid_ = -1;
     std::string outputPath_;
+    std::optional<ResourceUsage> usage_;
 };
 
 }  // namespace orvex::test
