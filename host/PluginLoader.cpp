@@ -6,7 +6,8 @@
 #include "screensaver/ScreenSaverModule.h"
 
 std::shared_ptr<screensaver::ScreenSaverView> PluginLoader::makePrincipalView(const std::string& bundlePath,
-                                                                              appkit::NSRect frame, bool isPreview,
+                                                                              appkit::NSRect frame,
+                                                                              bool isPreview,
                                                                               std::string& error) {
     auto bundle = foundation::NSBundle::bundleWithPath(bundlePath);
     if (!bundle) {
@@ -25,7 +26,8 @@ std::shared_ptr<screensaver::ScreenSaverView> PluginLoader::makePrincipalView(co
         error = std::string("cannot load the module: ") + dlerror();
         return nullptr;
     }
-    auto entry = reinterpret_cast<screensaver::ModuleEntryPoint>(dlsym(module, screensaver::kModuleEntryPointSymbol));
+    auto entry =
+        reinterpret_cast<screensaver::ModuleEntryPoint>(dlsym(module, screensaver::kModuleEntryPointSymbol));
     if (!entry) {
         error = "the module has no entry point";
         return nullptr;

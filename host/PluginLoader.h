@@ -11,6 +11,7 @@ class PluginLoader {
 public:
     // Nothing, with `error` set, when the bundle, its module or its principal class is missing.
     static std::shared_ptr<screensaver::ScreenSaverView> makePrincipalView(const std::string& bundlePath,
-                                                                           appkit::NSRect frame, bool isPreview,
+                                                                           appkit::NSRect frame,
+                                                                           bool isPreview,
                                                                            std::string& error);
 };

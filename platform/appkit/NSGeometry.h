@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace appkit {
 
 using CGFloat = double;
@@ -31,8 +33,17 @@ struct NSRect {
 inline constexpr NSRect NSZeroRect{};
 inline constexpr NSSize NSZeroSize{};
 
-inline NSRect NSMakeRect(CGFloat x, CGFloat y, CGFloat w, CGFloat h) { return NSRect{{x, y}, {w, h}}; }
-inline NSSize NSMakeSize(CGFloat w, CGFloat h) { return NSSize{w, h}; }
-inline NSPoint NSMakePoint(CGFloat x, CGFloat y) { return NSPoint{x, y}; }
+inline NSRect NSMakeRect(CGFloat x, CGFloat y, CGFloat w, CGFloat h) {
+    return NSRect{{x, y}, {w, h}};
+}
+inline NSSize NSMakeSize(CGFloat w, CGFloat h) {
+    return NSSize{w, h};
+}
+inline NSPoint NSMakePoint(CGFloat x, CGFloat y) {
+    return NSPoint{x, y};
+}
+
+// "{{x, y}, {width, height}}".
+std::string NSStringFromRect(NSRect rect);
 
 }  // namespace appkit

@@ -41,11 +41,9 @@ std::shared_ptr<NSScreen> NSScreen::mainScreen() {
 }
 
 std::string NSScreen::description() const {
-    char buffer[160];
-    std::snprintf(buffer, sizeof buffer, "<NSScreen: %p> frame {{%g, %g}, {%g, %g}}",
-                  static_cast<const void*>(this), frame_.origin.x, frame_.origin.y, frame_.size.width,
-                  frame_.size.height);
-    return buffer;
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
+    return "<NSScreen: " + std::string(address) + "> frame " + NSStringFromRect(frame_);
 }
 
 }  // namespace appkit

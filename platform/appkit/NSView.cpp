@@ -105,11 +105,9 @@ void NSView::displayTree(NSGraphicsContext& context) {
 }
 
 std::string NSView::description() const {
-    char buffer[160];
-    std::snprintf(buffer, sizeof buffer, "<NSView: %p> frame {{%g, %g}, {%g, %g}}",
-                  static_cast<const void*>(this), frame_.origin.x, frame_.origin.y, frame_.size.width,
-                  frame_.size.height);
-    return buffer;
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
+    return "<NSView: " + std::string(address) + "> frame " + NSStringFromRect(frame_);
 }
 
 std::shared_ptr<NSView> NSView::hitTest(NSPoint point) {

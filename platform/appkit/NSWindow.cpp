@@ -175,11 +175,9 @@ void NSWindow::sendEvent(const NSEvent& event) {
 }
 
 std::string NSWindow::description() const {
-    char buffer[160];
-    std::snprintf(buffer, sizeof buffer, "<NSWindow: %p> frame {{%g, %g}, {%g, %g}}",
-                  static_cast<const void*>(this), frame_.origin.x, frame_.origin.y, frame_.size.width,
-                  frame_.size.height);
-    return buffer;
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
+    return "<NSWindow: " + std::string(address) + "> frame " + NSStringFromRect(frame_);
 }
 
 }  // namespace appkit

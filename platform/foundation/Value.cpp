@@ -1,8 +1,8 @@
 #include "foundation/Value.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cctype>
 #include <cstdio>
 #include <ctime>
 
@@ -18,7 +18,9 @@ Value Value::null() {
     return v;
 }
 
-Value Value::data(Bytes bytes) { return data(std::make_shared<const Bytes>(std::move(bytes))); }
+Value Value::data(Bytes bytes) {
+    return data(std::make_shared<const Bytes>(std::move(bytes)));
+}
 
 Value Value::data(std::shared_ptr<const Bytes> bytes) {
     Value v;
@@ -32,7 +34,9 @@ Value Value::date(double secondsSinceReferenceDate) {
     return v;
 }
 
-Value::Kind Value::kind() const { return static_cast<Kind>(storage_.index()); }
+Value::Kind Value::kind() const {
+    return static_cast<Kind>(storage_.index());
+}
 
 bool Value::isNumber() const {
     Kind k = kind();
@@ -44,12 +48,16 @@ std::optional<std::string> Value::string() const {
     return std::nullopt;
 }
 
-const std::string* Value::stringPtr() const { return std::get_if<std::string>(&storage_); }
+const std::string* Value::stringPtr() const {
+    return std::get_if<std::string>(&storage_);
+}
 
 std::optional<std::int64_t> Value::integer() const {
     switch (kind()) {
-        case Kind::Bool: return std::get<bool>(storage_) ? 1 : 0;
-        case Kind::Integer: return std::get<std::int64_t>(storage_);
+        case Kind::Bool:
+            return std::get<bool>(storage_) ? 1 : 0;
+        case Kind::Integer:
+            return std::get<std::int64_t>(storage_);
         case Kind::Double: {
             double d = std::get<double>(storage_);
             if (std::isnan(d)) return 0;
@@ -57,16 +65,21 @@ std::optional<std::int64_t> Value::integer() const {
             if (d <= -9.2233720368547758e18) return INT64_MIN;
             return static_cast<std::int64_t>(d);
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
 std::optional<double> Value::number() const {
     switch (kind()) {
-        case Kind::Bool: return std::get<bool>(storage_) ? 1.0 : 0.0;
-        case Kind::Integer: return static_cast<double>(std::get<std::int64_t>(storage_));
-        case Kind::Double: return std::get<double>(storage_);
-        default: return std::nullopt;
+        case Kind::Bool:
+            return std::get<bool>(storage_) ? 1.0 : 0.0;
+        case Kind::Integer:
+            return static_cast<double>(std::get<std::int64_t>(storage_));
+        case Kind::Double:
+            return std::get<double>(storage_);
+        default:
+            return std::nullopt;
     }
 }
 
@@ -129,17 +142,7 @@ std::string quotedIfNeeded(const std::string& s) {
     for (unsigned char c : s) {
         if (!(std::isalnum(c) || c == '_' || c == '.' || c == '/' || c >= 0x80)) plain = false;
     }
-    if (plain) return s;
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (c == '\n') {
-            out += "\\n";
-            continue;
-        }
-        out += c;
-    }
-    return out + "\"";
+    return plain ? s : quotedText(s);
 }
 
 void describe(const Value& v, std::string& out, int indent);
@@ -155,12 +158,24 @@ void describeNested(const Value& v, std::string& out, int indent) {
 void describe(const Value& v, std::string& out, int indent) {
     std::string pad(static_cast<size_t>(indent) * 4, ' ');
     switch (v.kind()) {
-        case Value::Kind::Nil: out += "(null)"; break;
-        case Value::Kind::Null: out += "<null>"; break;
-        case Value::Kind::Bool: out += *v.boolean() ? "1" : "0"; break;
-        case Value::Kind::Integer: out += std::to_string(*v.integer()); break;
-        case Value::Kind::Double: out += doubleDescription(*v.number()); break;
-        case Value::Kind::String: out += *v.stringPtr(); break;
+        case Value::Kind::Nil:
+            out += "(null)";
+            break;
+        case Value::Kind::Null:
+            out += "<null>";
+            break;
+        case Value::Kind::Bool:
+            out += *v.boolean() ? "1" : "0";
+            break;
+        case Value::Kind::Integer:
+            out += std::to_string(*v.integer());
+            break;
+        case Value::Kind::Double:
+            out += doubleDescription(*v.number());
+            break;
+        case Value::Kind::String:
+            out += *v.stringPtr();
+            break;
         case Value::Kind::Data: {
             static const char* hex = "0123456789abcdef";
             out += "{length = " + std::to_string(v.bytes()->size()) + ", bytes = 0x";
@@ -207,11 +222,26 @@ void describe(const Value& v, std::string& out, int indent) {
             out += pad + "}";
             break;
         }
-        case Value::Kind::Object: out += v.object()->description(); break;
+        case Value::Kind::Object:
+            out += v.object()->description();
+            break;
     }
 }
 
 }  // namespace
+
+std::string quotedText(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        out += c;
+    }
+    return out + "\"";
+}
 
 std::string Value::description() const {
     std::string out;
@@ -221,16 +251,22 @@ std::string Value::description() const {
 
 bool operator==(const Value& a, const Value& b) {
     if (a.isNumber() && b.isNumber()) {
-        if (a.kind() == Value::Kind::Double || b.kind() == Value::Kind::Double) return *a.number() == *b.number();
+        if (a.kind() == Value::Kind::Double || b.kind() == Value::Kind::Double)
+            return *a.number() == *b.number();
         return *a.integer() == *b.integer();
     }
     if (a.kind() != b.kind()) return false;
     switch (a.kind()) {
-        case Value::Kind::Data: return *a.bytes() == *b.bytes();
-        case Value::Kind::Array: return *a.array() == *b.array();
-        case Value::Kind::Dictionary: return *a.dictionary() == *b.dictionary();
-        case Value::Kind::Object: return a.object() == b.object();
-        default: return a.storage_ == b.storage_;
+        case Value::Kind::Data:
+            return *a.bytes() == *b.bytes();
+        case Value::Kind::Array:
+            return *a.array() == *b.array();
+        case Value::Kind::Dictionary:
+            return *a.dictionary() == *b.dictionary();
+        case Value::Kind::Object:
+            return a.object() == b.object();
+        default:
+            return a.storage_ == b.storage_;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -55,7 +56,7 @@ public:
     const std::string* stringPtr() const;
     std::optional<std::int64_t> integer() const;  // numbers, truncated toward zero
     std::optional<double> number() const;
-    std::optional<bool> boolean() const;           // only the boolean kind
+    std::optional<bool> boolean() const;  // only the boolean kind
     std::optional<double> dateValue() const;
     const Array* array() const;
     const Dictionary* dictionary() const;
@@ -89,5 +90,8 @@ private:
                                  std::shared_ptr<const Dictionary>, std::shared_ptr<NSObject>>;
     Storage storage_;
 };
+
+// The text in double quotes with quotes, backslashes and line feeds escaped, as descriptions show it.
+std::string quotedText(std::string_view text);
 
 }  // namespace foundation

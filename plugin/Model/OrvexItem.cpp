@@ -4,8 +4,10 @@
 
 std::string OrvexItem::rawValue(Key key) {
     switch (key) {
-        case Key::isRSSVisualizer: return "Is RSS Visualizer";
-        case Key::rssURL: return "RSS URL";
+        case Key::isRSSVisualizer:
+            return "Is RSS Visualizer";
+        case Key::rssURL:
+            return "RSS URL";
     }
     return {};
 }
@@ -16,25 +18,41 @@ std::shared_ptr<screensaver::ScreenSaverDefaults> OrvexItem::screenSaverDefaults
     return Settings::shared().screenSaverDefaults();
 }
 
-void OrvexItem::saveData() const { screenSaverDefaults()->synchronize(); }
+void OrvexItem::saveData() const {
+    screenSaverDefaults()->synchronize();
+}
 
-std::string OrvexItem::keyID(Key key) const { return filename_ + ": " + rawValue(key); }
+std::string OrvexItem::keyID(Key key) const {
+    return filename_ + ": " + rawValue(key);
+}
 
-foundation::Value OrvexItem::data(Key key) const { return screenSaverDefaults()->objectForKey(keyID(key)); }
+foundation::Value OrvexItem::data(Key key) const {
+    return screenSaverDefaults()->objectForKey(keyID(key));
+}
 
-std::optional<bool> OrvexItem::bool_(Key key) const { return data(key).boolean(); }
+std::optional<bool> OrvexItem::bool_(Key key) const {
+    return data(key).boolean();
+}
 
-std::optional<std::string> OrvexItem::string(Key key) const { return data(key).string(); }
+std::optional<std::string> OrvexItem::string(Key key) const {
+    return data(key).string();
+}
 
 void OrvexItem::setData(const foundation::Value& value, Key key) const {
     screenSaverDefaults()->setObject(value, keyID(key));
 }
 
-bool OrvexItem::isRSSVisualizer() const { return bool_(Key::isRSSVisualizer).value_or(false); }
+bool OrvexItem::isRSSVisualizer() const {
+    return bool_(Key::isRSSVisualizer).value_or(false);
+}
 
-void OrvexItem::setIsRSSVisualizer(bool value) const { setData(value, Key::isRSSVisualizer); }
+void OrvexItem::setIsRSSVisualizer(bool value) const {
+    setData(value, Key::isRSSVisualizer);
+}
 
-std::optional<std::string> OrvexItem::rssFeedURL() const { return string(Key::rssURL); }
+std::optional<std::string> OrvexItem::rssFeedURL() const {
+    return string(Key::rssURL);
+}
 
 void OrvexItem::setRssFeedURL(const std::optional<std::string>& value) const {
     setData(value ? foundation::Value(*value) : foundation::Value(), Key::rssURL);

@@ -1,3 +1,5 @@
 #include "Preferences/PreferencesWC.h"
 
-std::shared_ptr<PreferencesWC> PreferencesWC::initWithWindowNibName(const std::string&) { return nullptr; }
+std::shared_ptr<PreferencesWC> PreferencesWC::initWithWindowNibName(const std::string&) {
+    return nullptr;
+}

@@ -11,8 +11,8 @@
 #include "View/OrvexView.h"
 #include "View/TrackDataKeys.h"
 #include "appkit/NSImage.h"
-#include "foundation/NSBundle.h"
 #include "foundation/Base64.h"
+#include "foundation/NSBundle.h"
 #include "foundation/NSRunLoop.h"
 #include "scripting/iTunesTrack.h"
 
@@ -21,15 +21,23 @@ using namespace trackkeys;
 
 namespace {
 
-double currentDate() { return foundation::NSRunLoop::mainRunLoop().clock()->date(); }
+double currentDate() {
+    return foundation::NSRunLoop::mainRunLoop().clock()->date();
+}
 
-std::string text(const Value& v) { return kq::NSStringKq::validString(v); }
+std::string text(const Value& v) {
+    return kq::NSStringKq::validString(v);
+}
 
 // A number field as a 64-bit integer; anything else counts as 0.
-std::int64_t integer(const Value& v) { return v.integer().value_or(0); }
+std::int64_t integer(const Value& v) {
+    return v.integer().value_or(0);
+}
 
 // The leading decimal integer of a text, as C's atoi reads it: leading spaces, an optional sign.
-long long leadingInteger(const std::string& s) { return std::strtoll(s.c_str(), nullptr, 10); }
+long long leadingInteger(const std::string& s) {
+    return std::strtoll(s.c_str(), nullptr, 10);
+}
 
 // "m:ss" in milliseconds; any other number of ":"-separated parts gives 0.
 std::int64_t lengthInMilliseconds(const std::string& time) {
@@ -40,7 +48,9 @@ std::int64_t lengthInMilliseconds(const std::string& time) {
     return static_cast<std::int64_t>((minutes * 60 + seconds) * 1000);
 }
 
-std::shared_ptr<foundation::NSObject> emptyArtwork() { return appkit::NSImage::imageNamed("ArtworkEmpty"); }
+std::shared_ptr<foundation::NSObject> emptyArtwork() {
+    return appkit::NSImage::imageNamed("ArtworkEmpty");
+}
 
 void put(Value::Dictionary& d, const char* key, Value v) {
     // Storing nothing removes the key, as a mutable dictionary's setter does.
@@ -54,6 +64,37 @@ void put(Value::Dictionary& d, const char* key, Value v) {
 void putPresentationFlags(Value::Dictionary& d) {
     for (const char* key : kPresentationFlagsOn) d[key] = true;
     for (const char* key : kPresentationFlagsOff) d[key] = false;
+}
+
+// One track, from either source, before it is written under both key families.
+struct TrackFields {
+    std::shared_ptr<foundation::NSObject> image;
+    bool hasArtwork = false;
+    std::string name, artist, album, genre, composer, length, time;
+    std::int64_t year = 0, trackNumber = 0, trackCount = 0, discNumber = 0, discCount = 0, rating = 0,
+                 playCount = 0;
+    bool isPlaying = false;
+};
+
+void writeTrackFields(Value::Dictionary& d, const TrackFields& f) {
+    d[kiTunesIsArtworkAvailable] = f.hasArtwork;
+    for (const char* key : {kiTunesArtwork, kiVisualizeAlbumArt}) put(d, key, Value(f.image));
+    for (const char* key : {kiTunesName, kiVisualizeName}) d[key] = f.name;
+    for (const char* key : {kiTunesArtist, kiVisualizeArtist}) d[key] = f.artist;
+    for (const char* key : {kiTunesAlbum, kiVisualizeAlbum}) d[key] = f.album;
+    for (const char* key : {kiTunesGenre, kiVisualizeGenre}) d[key] = f.genre;
+    d[kiTunesComposer] = f.composer;
+    d[kiTunesLength] = f.length;
+    for (const char* key : {kiTunesYear, kiVisualizeYear}) d[key] = f.year;
+    for (const char* key : {kiTunesTrackNumber, kiVisualizeTrackNumber}) d[key] = f.trackNumber;
+    for (const char* key : {kiTunesTrackCount, kiVisualizeNumTracks}) d[key] = f.trackCount;
+    d[kiTunesDiscNumber] = f.discNumber;
+    d[kiTunesDiscCount] = f.discCount;
+    for (const char* key : {kiTunesUserRating, kiVisualizeUserRating}) d[key] = f.rating;
+    for (const char* key : {kiTunesPlayCount, kiVisualizePlayCount}) d[key] = f.playCount;
+    d[kiVisualizeLength] = lengthInMilliseconds(f.time);
+    d[kiVisualizeIsPlaying] = f.isPlaying;
+    putPresentationFlags(d);
 }
 
 bool publishes(const std::vector<std::string>& keys, const char* key) {
@@ -72,98 +113,72 @@ std::shared_ptr<foundation::NSObject> OrvexView::imageFromText(const std::string
 }
 
 void OrvexView::setTrackDataFromPacket(const Value& packet) {
-    std::shared_ptr<foundation::NSObject> image;
-    const Value artwork = packet[kTrackArtwork];
-    const bool hasArtwork = !artwork.isNil();
-    if (hasArtwork) {
-        image = artwork.stringPtr() ? imageFromText(*artwork.stringPtr()) : nullptr;
+    TrackFields fields;
+    const Value& artwork = packet[kTrackArtwork];
+    fields.hasArtwork = !artwork.isNil();
+    if (fields.hasArtwork) {
+        fields.image = artwork.stringPtr() ? imageFromText(*artwork.stringPtr()) : nullptr;
     } else {
-        image = emptyArtwork();
+        fields.image = emptyArtwork();
     }
-    debugImage_ = Value(image);
+    debugImage_ = Value(fields.image);
     setNeedsDisplay(true);
 
-    auto& d = dataiTunes_;
-    d[kiTunesIsArtworkAvailable] = hasArtwork;
-    d[kiTunesName] = text(packet[kiTunesName]);
-    d[kiTunesArtist] = text(packet[kiTunesArtist]);
-    d[kiTunesAlbum] = text(packet[kAlbum]);
-    put(d, kiTunesArtwork, Value(image));
-    d[kDate] = text(packet[kDate]);
-    d[kiTunesGenre] = text(packet[kiTunesGenre]);
-    d[kiTunesLength] = text(packet[kiTunesLength]);
-    d[kiTunesComposer] = text(packet[kiTunesComposer]);
-    for (const char* key : {kiTunesYear, kiTunesTrackNumber, kiTunesTrackCount, kiTunesDiscNumber, kiTunesDiscCount,
-                            kiTunesUserRating, kiTunesPlayCount}) {
-        d[key] = integer(packet[key]);
-    }
-
-    d[kiVisualizeName] = text(packet[kiTunesName]);
-    d[kiVisualizeArtist] = text(packet[kiTunesArtist]);
-    d[kiVisualizeAlbum] = text(packet[kAlbum]);
-    put(d, kiVisualizeAlbumArt, Value(image));
-    d[kiVisualizeGenre] = text(packet[kiTunesGenre]);
-    d[kiVisualizeYear] = integer(packet[kiTunesYear]);
-    d[kiVisualizeTrackNumber] = integer(packet[kiTunesTrackNumber]);
-    d[kiVisualizeNumTracks] = integer(packet[kiTunesTrackCount]);
-    d[kiVisualizeUserRating] = integer(packet[kiTunesUserRating]);
-    d[kiVisualizePlayCount] = integer(packet[kiTunesPlayCount]);
-
-    d[kiVisualizeLength] = lengthInMilliseconds(text(packet[kiTunesTime]));
+    fields.name = text(packet[kiTunesName]);
+    fields.artist = text(packet[kiTunesArtist]);
+    fields.album = text(packet[kAlbum]);
+    fields.genre = text(packet[kiTunesGenre]);
+    fields.composer = text(packet[kiTunesComposer]);
+    fields.length = text(packet[kiTunesLength]);
+    fields.time = text(packet[kiTunesTime]);
+    fields.year = integer(packet[kiTunesYear]);
+    fields.trackNumber = integer(packet[kiTunesTrackNumber]);
+    fields.trackCount = integer(packet[kiTunesTrackCount]);
+    fields.discNumber = integer(packet[kiTunesDiscNumber]);
+    fields.discCount = integer(packet[kiTunesDiscCount]);
+    fields.rating = integer(packet[kiTunesUserRating]);
+    fields.playCount = integer(packet[kiTunesPlayCount]);
     const std::string* state = packet[kPlayerState].stringPtr();
-    d[kiVisualizeIsPlaying] = state && *state == "Playing";
-    putPresentationFlags(d);
+    fields.isPlaying = state && *state == "Playing";
 
+    writeTrackFields(dataiTunes_, fields);
+    dataiTunes_[kDate] = text(packet[kDate]);  // only the companion sends a date
     applyPlayingStateReset();
     performAfterDelay(0.0, &OrvexView::updateQCRendererInputData);
 }
 
 void OrvexView::setTrackData(const Value& trackOrInfo) {
-    Value trackValue = trackOrInfo.dictionary() ? trackOrInfo["TrackData"] : trackOrInfo;
+    const Value& trackValue = trackOrInfo.dictionary() ? trackOrInfo["TrackData"] : trackOrInfo;
     auto track = trackValue.objectAs<scripting::iTunesTrack>();
     // A missing track reads as a track whose every property is nil, as messages to nil answer.
     static const scripting::iTunesTrack kNoTrack;
     const scripting::iTunesTrack& t = track ? *track : kNoTrack;
 
-    std::shared_ptr<foundation::NSObject> image;
-    const bool hasArtwork = !t.artworks.empty();
-    if (hasArtwork) {
+    TrackFields fields;
+    fields.hasArtwork = !t.artworks.empty();
+    if (fields.hasArtwork) {
         auto data = t.artworks.front() ? t.artworks.front()->rawData().bytes() : nullptr;
-        image = data ? appkit::NSImage::initWithData(*data) : nullptr;
+        fields.image = data ? appkit::NSImage::initWithData(*data) : nullptr;
     } else {
-        image = emptyArtwork();
+        fields.image = emptyArtwork();
     }
+    fields.name = text(t.name);
+    fields.artist = text(t.artist);
+    fields.album = text(t.album);
+    fields.genre = text(t.genre);
+    fields.composer = text(t.composer);
+    fields.length = text(t.time);
+    fields.time = fields.length;
+    fields.year = integer(t.year);
+    fields.trackNumber = integer(t.trackNumber);
+    fields.trackCount = integer(t.trackCount);
+    fields.discNumber = integer(t.discNumber);
+    fields.discCount = integer(t.discCount);
+    fields.rating = integer(t.rating);
+    fields.playCount = integer(t.playedCount);
+    fields.isPlaying = kqiTunesManager_ && kqiTunesManager_->isPlayingState();
 
-    auto& d = dataiTunes_;
-    d[kiTunesIsArtworkAvailable] = hasArtwork;
-    d[kiTunesName] = text(t.name);
-    d[kiTunesArtist] = text(t.artist);
-    d[kiTunesAlbum] = text(t.album);
-    put(d, kiTunesArtwork, Value(image));
-    d[kiTunesYear] = integer(t.year);
-    d[kiTunesTrackNumber] = integer(t.trackNumber);
-    d[kiTunesTrackCount] = integer(t.trackCount);
-    d[kiTunesDiscNumber] = integer(t.discNumber);
-    d[kiTunesDiscCount] = integer(t.discCount);
-    d[kiTunesGenre] = text(t.genre);
-    d[kiTunesUserRating] = integer(t.rating);
-    d[kiTunesPlayCount] = integer(t.playedCount);
-    d[kiTunesLength] = text(t.time);
-    d[kiTunesComposer] = text(t.composer);
-    d[kiVisualizeAlbum] = text(t.album);
-    d[kiVisualizeArtist] = text(t.artist);
-    d[kiVisualizeName] = text(t.name);
-    put(d, kiVisualizeAlbumArt, Value(image));
-    d[kiVisualizeYear] = integer(t.year);
-    d[kiVisualizeTrackNumber] = integer(t.trackNumber);
-    d[kiVisualizeNumTracks] = integer(t.trackCount);
-    d[kiVisualizeGenre] = text(t.genre);
-    d[kiVisualizeUserRating] = integer(t.rating);
-    d[kiVisualizePlayCount] = integer(t.playedCount);
-    d[kiVisualizeLength] = lengthInMilliseconds(text(t.time));
-    d[kiVisualizeIsPlaying] = kqiTunesManager_ && kqiTunesManager_->isPlayingState();
-    putPresentationFlags(d);
-
+    writeTrackFields(dataiTunes_, fields);
     applyPlayingStateReset();
     performAfterDelay(0.0, &OrvexView::updateQCRendererInputData);
 }
@@ -187,7 +202,9 @@ void OrvexView::trackChanged(const Value& info) {
     setTrackData(info);
 }
 
-void OrvexView::itunesDidClose() { removeiTunesData(); }
+void OrvexView::itunesDidClose() {
+    removeiTunesData();
+}
 
 void OrvexView::clearSongIDWithArtworkCount(const Value&) {}
 
@@ -205,8 +222,8 @@ void OrvexView::updateQCRendererInputData() {
     const std::vector<std::string> keys = composition ? composition->inputKeys() : std::vector<std::string>{};
     const std::unordered_set<std::string> published(keys.begin(), keys.end());
     const bool square = published.count(kRequiresSquareImage) > 0;
-    const bool showNoMusic = !PreferencesWC::isCatalinaHTTPAPIFixEnabled() &&
-                             !(kqiTunesManager_ && kqiTunesManager_->isRunning());
+    const bool showNoMusic =
+        !PreferencesWC::isCatalinaHTTPAPIFixEnabled() && !(kqiTunesManager_ && kqiTunesManager_->isRunning());
     bool supportsTrack = false;
 
     for (const char* name : kTrackInputNames) {

@@ -23,11 +23,16 @@ constexpr const char* kCompositionType = "qtz";
 constexpr double kFrameRate = 60.0;
 constexpr std::uint64_t kForwardAllEvents = ~std::uint64_t{0};
 
-double currentDate() { return foundation::NSRunLoop::mainRunLoop().clock()->date(); }
+double currentDate() {
+    return foundation::NSRunLoop::mainRunLoop().clock()->date();
+}
 
-std::shared_ptr<foundation::NSBundle> pluginBundle() { return foundation::NSBundle::bundleForClass("OrvexView"); }
+std::shared_ptr<foundation::NSBundle> pluginBundle() {
+    return foundation::NSBundle::bundleForClass("OrvexView");
+}
 
-std::optional<std::string> nonEmptyResource(const std::shared_ptr<foundation::NSBundle>& bundle, const char* name) {
+std::optional<std::string> nonEmptyResource(const std::shared_ptr<foundation::NSBundle>& bundle,
+                                            const char* name) {
     if (!bundle) return std::nullopt;
     auto path = bundle->pathForResource(name, kCompositionType);
     if (path && path->empty()) return std::nullopt;
@@ -45,7 +50,8 @@ std::shared_ptr<OrvexView> OrvexView::self() {
 
 void OrvexView::performAfterDelay(double delay, void (OrvexView::*step)()) {
     auto view = self();
-    foundation::NSRunLoop::mainRunLoop().schedule(delay, [view, step] { ((*view).*step)(); }, this);
+    foundation::NSRunLoop::mainRunLoop().schedule(
+        delay, [view, step] { ((*view).*step)(); }, this);
 }
 
 // MARK: Start-up
@@ -69,15 +75,21 @@ std::shared_ptr<OrvexView> OrvexView::initWithFrame(appkit::NSRect frame, bool i
     return self();
 }
 
-void OrvexView::startAnimation() { ScreenSaverView::startAnimation(); }
+void OrvexView::startAnimation() {
+    ScreenSaverView::startAnimation();
+}
 
-void OrvexView::stopAnimation() { ScreenSaverView::stopAnimation(); }
+void OrvexView::stopAnimation() {
+    ScreenSaverView::stopAnimation();
+}
 
 void OrvexView::drawRect(appkit::NSRect dirtyRect, appkit::NSGraphicsContext& context) {
     ScreenSaverView::drawRect(dirtyRect, context);
 }
 
-bool OrvexView::hasConfigureSheet() { return true; }
+bool OrvexView::hasConfigureSheet() {
+    return true;
+}
 
 std::shared_ptr<appkit::NSWindow> OrvexView::configureSheet() {
     preferencesWC_ = PreferencesWC::initWithWindowNibName("PreferencesWC");
@@ -117,7 +129,8 @@ void OrvexView::awakeFromNib() {
 
 void OrvexView::windowDidLoad() {
     if (auto window = this->window()) window->setFrame(window->frame(), true);
-    if (kqiTunesManager_ && kqiTunesManager_->isRunning()) performAfterDelay(0.0, &OrvexView::updateTrackData);
+    if (kqiTunesManager_ && kqiTunesManager_->isRunning())
+        performAfterDelay(0.0, &OrvexView::updateTrackData);
     randomizeFile();
     performAfterDelay(0.0, &OrvexView::loadFile);
     if (viewQuartzComposition_) addSubview(viewQuartzComposition_);
@@ -128,7 +141,9 @@ void OrvexView::loop() {
     performAfterDelay(0.5, &OrvexView::loop);
 }
 
-void OrvexView::updateTrackData() { setTrackData(kqiTunesManager_ ? kqiTunesManager_->currentTrack() : Value()); }
+void OrvexView::updateTrackData() {
+    setTrackData(kqiTunesManager_ ? kqiTunesManager_->currentTrack() : Value());
+}
 
 void OrvexView::updateQuartzViewFrame() {
     if (viewQuartzComposition_) viewQuartzComposition_->setFrame(bounds());
@@ -150,14 +165,17 @@ std::shared_ptr<screensaver::ScreenSaverDefaults> OrvexView::screensaverDefaults
     return Settings::shared().screenSaverDefaults();
 }
 
-Value OrvexView::filePaths() const { return screensaverDefaults()->objectForKey(kFilesPaths); }
+Value OrvexView::filePaths() const {
+    return screensaverDefaults()->objectForKey(kFilesPaths);
+}
 
 std::optional<std::string> OrvexView::filePathActive() const {
     auto defaults = screensaverDefaults();
     const Value active = defaults->objectForKey(kActiveFilePath);
     const Value paths = filePaths();
     const Value::Array* list = paths.array();
-    if (active.stringPtr() && !active.stringPtr()->empty() && list && !list->empty()) return *active.stringPtr();
+    if (active.stringPtr() && !active.stringPtr()->empty() && list && !list->empty())
+        return *active.stringPtr();
 
     auto plugin = pluginBundle();
     auto main = foundation::NSBundle::mainBundle();
@@ -191,11 +209,7 @@ void OrvexView::loadFile() {
     if (composition) composition->setMaxRenderingFrameRate(kFrameRate);
     if (composition && url_ && composition->loadCompositionFromFile(url_->path())) {
         composition->play();
-        addSubview(composition);
-        composition->setFrame(frame());
-        updateQCRendererInputData();
-        updateQCRendererInputDataSystem();
-        loadedURL_ = url_;
+        showLoadedComposition(composition);
         return;
     }
 
@@ -211,8 +225,8 @@ void OrvexView::loadFile() {
     const Value bookmark = foundation::NSUserDefaults::standardUserDefaults()->objectForKey(url_->path());
     url_ = bookmark.isNil() ? nullptr
                             : foundation::NSURL::URLByResolvingBookmarkData(
-                                  bookmark, foundation::NSURLBookmarkResolutionWithSecurityScope, nullptr, &isStale,
-                                  &error);
+                                  bookmark, foundation::NSURLBookmarkResolutionWithSecurityScope, nullptr,
+                                  &isStale, &error);
     if (!url_ || !url_->startAccessingSecurityScopedResource()) {
         foundation::NSLog("Ozk Sandbox failure %@", {error ? error->description() : "(null)"});
         url_ = urlDefaultComposition();
@@ -236,6 +250,12 @@ void OrvexView::loadFile() {
         composition->setMaxRenderingFrameRate(kFrameRate);
         if (url_) composition->loadCompositionFromFile(url_->path());
         composition->startRendering();
+    }
+    showLoadedComposition(composition);
+}
+
+void OrvexView::showLoadedComposition(const std::shared_ptr<quartz::QCView>& composition) {
+    if (composition) {
         addSubview(composition);
         composition->setFrame(frame());
     }
@@ -244,7 +264,9 @@ void OrvexView::loadFile() {
     loadedURL_ = url_;
 }
 
-void OrvexView::fileDidChange() { reloadFile(); }
+void OrvexView::fileDidChange() {
+    reloadFile();
+}
 
 void OrvexView::reloadFile() {
     if (url_) url_->stopAccessingSecurityScopedResource();

@@ -121,7 +121,9 @@ public:
     foundation::Value debugImage() const { return debugImage_; }
     void setDebugImage(foundation::Value v) { debugImage_ = std::move(v); }
     std::shared_ptr<quartz::QCView> viewQuartzComposition() const { return viewQuartzComposition_; }
-    void setViewQuartzComposition(std::shared_ptr<quartz::QCView> v) { viewQuartzComposition_ = std::move(v); }
+    void setViewQuartzComposition(std::shared_ptr<quartz::QCView> v) {
+        viewQuartzComposition_ = std::move(v);
+    }
     std::shared_ptr<PreferencesWC> preferencesWC() const { return preferencesWC_; }
     void setPreferencesWC(std::shared_ptr<PreferencesWC> v) { preferencesWC_ = std::move(v); }
     foundation::Value lastSentFeedJSON() const { return lastSentFeedJSON_; }
@@ -137,9 +139,12 @@ public:
 
 private:
     std::shared_ptr<OrvexView> self();
-    // Sends `step` to the view after `delay` seconds on the main run loop; the pending message holds the view.
+    // Sends `step` to the view after `delay` seconds on the main run loop; the pending message holds the
+    // view.
     void performAfterDelay(double delay, void (OrvexView::*step)());
     std::shared_ptr<quartz::QCView> makeCompositionView(appkit::NSRect frame) const;
+    // The last steps of every load: placed in the view, fed its inputs, remembered.
+    void showLoadedComposition(const std::shared_ptr<quartz::QCView>& composition);
     void applyPlayingStateReset();
     void storeArtwork(const std::shared_ptr<foundation::NSObject>& image);
 

@@ -32,7 +32,8 @@ TEST(HostRun, ShowsTheBuiltInCompositionOnEmptySettingsAndWritesItsReports) {
     ASSERT_EQ(host.wait(30), 0) << host.output();
     auto json = readJSON(dump);
     ASSERT_TRUE(json.is_object()) << host.output();
-    EXPECT_EQ(std::filesystem::path(json["composition"].get<std::string>()).filename(), "Vistrel Feed Chronicle.qtz");
+    EXPECT_EQ(std::filesystem::path(json["composition"].get<std::string>()).filename(),
+              "Vistrel Feed Chronicle.qtz");
     EXPECT_TRUE(json["inputs"].contains("Name"));
     EXPECT_GT(std::filesystem::file_size(snapshot), 100u);
 }
@@ -48,8 +49,10 @@ TEST(HostRun, WritesTheDumpWhenStoppedBySignal) {
 }
 
 TEST(HostRun, RefusesBadArguments) {
-    for (std::vector<std::string> args : {std::vector<std::string>{"--frame", "wide"}, {"--system-version", "x"},
-                                          {"--run-for"}, {"--bogus"}}) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"--frame", "wide"},
+                                          {"--system-version", "x"},
+                                          {"--run-for"},
+                                          {"--bogus"}}) {
         ChildProcess host(ORVEX_HOST_BINARY, args);
         EXPECT_EQ(host.wait(10), 2) << args[0];
     }

@@ -23,8 +23,14 @@ TemporaryHome::TemporaryHome() {
 }
 
 TemporaryHome::~TemporaryHome() {
-    if (hadHome_) setenv("HOME", oldHome_.c_str(), 1); else unsetenv("HOME");
-    if (hadConfig_) setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+    if (hadHome_)
+        setenv("HOME", oldHome_.c_str(), 1);
+    else
+        unsetenv("HOME");
+    if (hadConfig_)
+        setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
 }

@@ -10,7 +10,7 @@ namespace orvex::test {
 
 // A test's own client of an X server: makes windows and monitors, and reads pixels back.
 class XTestClient {
-  public:
+public:
     using XID = unsigned long;
     explicit XTestClient(const std::string& display);
     ~XTestClient();
@@ -35,7 +35,7 @@ class XTestClient {
     std::vector<std::uint32_t> capture(XID window, int& width, int& height);
     void sync();
 
-  private:
+private:
     _XDisplay* display_ = nullptr;
 };
 

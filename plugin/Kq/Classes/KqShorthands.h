@@ -47,16 +47,7 @@ std::string rendered(const T& value);
 template <class T>
 std::string debugRendered(const T& value) {
     if constexpr (std::is_convertible_v<const T&, std::string_view>) {
-        std::string out = "\"";
-        for (char c : std::string_view(value)) {
-            if (c == '"' || c == '\\') out += '\\';
-            if (c == '\n') {
-                out += "\\n";
-                continue;
-            }
-            out += c;
-        }
-        return out + "\"";
+        return foundation::quotedText(std::string_view(value));
     } else {
         return rendered(value);
     }

@@ -33,10 +33,12 @@ TEST(OrvexViewCompositionFiles, ActivePathCountsOnlyWhenNotEmptyAndTheListHoldsA
         Value active;
         std::string expected;
     } cases[] = {
-        {{}, "/music/Clock.qtz", chronicle},                         // empty list: stored path ignored
-        {{"/music/Clock.qtz"}, "", chronicle},                        // after the last removal
-        {{"/music/Face.qtz"}, "/music/Clock.qtz", "/music/Clock.qtz"},  // returned unchanged, even off the list
-        {{"/music/Clock.qtz"}, Value(), chronicle},                   // nothing stored
+        {{}, "/music/Clock.qtz", chronicle},    // empty list: stored path ignored
+        {{"/music/Clock.qtz"}, "", chronicle},  // after the last removal
+        {{"/music/Face.qtz"},
+         "/music/Clock.qtz",
+         "/music/Clock.qtz"},                        // returned unchanged, even off the list
+        {{"/music/Clock.qtz"}, Value(), chronicle},  // nothing stored
     };
     auto view = env.makeView();
     for (const auto& c : cases) {
@@ -68,7 +70,8 @@ TEST(OrvexViewCompositionFiles, RandomModeDrawsFromTwoOrMoreFilesOnly) {
 
 TEST(OrvexViewCompositionFiles, LoadsTheActiveFileDirectly) {
     PluginEnvironment env;
-    std::string path = env.makeComposition("Still.qtz", PluginEnvironment::builtInComposition("Cover Art Still"));
+    std::string path =
+        env.makeComposition("Still.qtz", PluginEnvironment::builtInComposition("Cover Art Still"));
     storeList(env, {path}, path);
     auto view = env.makeView();
     env.run.runDue();
@@ -100,7 +103,8 @@ TEST(OrvexViewCompositionFiles, MissingFileWithoutBookmarkFallsBackOncePerLoadAt
 
 TEST(OrvexViewCompositionFiles, MovedFileOpensThroughItsBookmarkUntilTheNextReload) {
     PluginEnvironment env;
-    std::string path = env.makeComposition("Still.qtz", PluginEnvironment::builtInComposition("Cover Art Still"));
+    std::string path =
+        env.makeComposition("Still.qtz", PluginEnvironment::builtInComposition("Cover Art Still"));
     std::shared_ptr<foundation::NSError> error;
     Value bookmark = foundation::NSURL::fileURLWithPath(path)->bookmarkDataWithOptions(
         foundation::NSURLBookmarkCreationWithSecurityScope |
@@ -119,7 +123,8 @@ TEST(OrvexViewCompositionFiles, MovedFileOpensThroughItsBookmarkUntilTheNextRelo
     EXPECT_EQ(loadedFileName(view), "Moved.qtz");
     EXPECT_TRUE(view->isFileLoaded());
     EXPECT_EQ(foundation::NSURL::openSecurityScopedAccessCount(), 1);
-    for (const auto& line : env.logs.logLines()) EXPECT_EQ(line.find("Ozk Sandbox failure"), std::string::npos);
+    for (const auto& line : env.logs.logLines())
+        EXPECT_EQ(line.find("Ozk Sandbox failure"), std::string::npos);
 
     view->reloadFile();
     EXPECT_EQ(foundation::NSURL::openSecurityScopedAccessCount(), 0);

@@ -40,10 +40,13 @@ std::vector<std::uint8_t> gradientPNG(int width, int height) {
     return png;
 }
 
-Value packet(Value::Dictionary fields) { return Value(std::move(fields)); }
+Value packet(Value::Dictionary fields) {
+    return Value(std::move(fields));
+}
 
 Value artworkPacket(int width, int height) {
-    return packet({{"Name", "Song"}, {"Track Artwork", foundation::Base64::encode(gradientPNG(width, height))}});
+    return packet(
+        {{"Name", "Song"}, {"Track Artwork", foundation::Base64::encode(gradientPNG(width, height))}});
 }
 
 class TrackDataTest : public ::testing::Test {
@@ -52,7 +55,8 @@ protected:
     std::shared_ptr<OrvexView> view;
 
     void show(const std::string& fixture) {
-        std::string path = env.makeComposition(fixture, PluginEnvironment::fixture("compositions/" + fixture));
+        std::string path =
+            env.makeComposition(fixture, PluginEnvironment::fixture("compositions/" + fixture));
         env.defaults()->setObject(Value(Value::Array{path}), "Files Paths");
         env.defaults()->setObject(path, "Active File Path");
         view = env.makeView();
@@ -74,8 +78,8 @@ protected:
 TEST_F(TrackDataTest, LengthRuleReadsMinutesAndSecondsOnly) {
     show("AllTrackInputs.qtz");
     const std::pair<const char*, std::int64_t> cases[] = {
-        {"3:45", 225000}, {"61:05", 3665000}, {"1:02:03", 0}, {"", 0},       {"345", 0},
-        {" 3: 45", 225000}, {"-1:30", -30000}, {"+2:00", 120000}, {"x:10", 10000}, {"3:", 180000},
+        {"3:45", 225000},   {"61:05", 3665000}, {"1:02:03", 0},    {"", 0},         {"345", 0},
+        {" 3: 45", 225000}, {"-1:30", -30000},  {"+2:00", 120000}, {"x:10", 10000}, {"3:", 180000},
     };
     for (const auto& [time, expected] : cases) {
         view->setTrackDataFromPacket(packet({{"Time", time}, {"Length", "whatever"}}));
@@ -86,9 +90,15 @@ TEST_F(TrackDataTest, LengthRuleReadsMinutesAndSecondsOnly) {
 
 TEST_F(TrackDataTest, PacketFieldsBecomeTextsIntegersAliasesAndFlags) {
     show("AllTrackInputs.qtz");
-    view->setTrackDataFromPacket(packet({{"Name", "Song"}, {"Artist", "Band"}, {"Album", "Record"},
-                                         {"Year", 1999.7}, {"TrackCount", 12}, {"PlayCount", "many"},
-                                         {"Genre", Value::null()}, {"Player State", "Playing"}, {"Date", "2024"}}));
+    view->setTrackDataFromPacket(packet({{"Name", "Song"},
+                                         {"Artist", "Band"},
+                                         {"Album", "Record"},
+                                         {"Year", 1999.7},
+                                         {"TrackCount", 12},
+                                         {"PlayCount", "many"},
+                                         {"Genre", Value::null()},
+                                         {"Player State", "Playing"},
+                                         {"Date", "2024"}}));
     EXPECT_EQ(track("Name"), Value("Song"));
     EXPECT_EQ(track("name"), Value("Song"));
     EXPECT_EQ(track("album"), Value("Record"));
@@ -165,9 +175,7 @@ TEST_F(TrackDataTest, EmptyTrackDataClearsEveryPublishedTrackInputAndLeavesOther
 
 TEST_F(TrackDataTest, SquareCompositionsGetACentredSquareCrop) {
     show("SquareArtwork.qtz");
-    const struct {
-        int w, h, side;
-    } cases[] = {{640, 480, 480}, {480, 640, 480}, {300, 300, 300}};
+    const struct { int w, h, side; } cases[] = {{640, 480, 480}, {480, 640, 480}, {300, 300, 300}};
     for (const auto& c : cases) {
         view->setTrackDataFromPacket(artworkPacket(c.w, c.h));
         env.run.runDue();

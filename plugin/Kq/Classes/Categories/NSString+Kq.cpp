@@ -1,6 +1,5 @@
-#include "Kq/Classes/Categories/NSString+Kq.h"
-
 #include "Kq/Classes/Categories/NSData+Kq.h"
+#include "Kq/Classes/Categories/NSString+Kq.h"
 #include "foundation/CommonDigest.h"
 
 namespace kq {
@@ -45,7 +44,9 @@ std::string NSStringKq::validatedString(const foundation::Value& value) {
     return value.description();
 }
 
-std::string NSStringKq::stringFromBoolean(bool value) { return value ? "1" : "0"; }
+std::string NSStringKq::stringFromBoolean(bool value) {
+    return value ? "1" : "0";
+}
 
 std::optional<std::string> NSStringKq::stringWithData(const foundation::Value::Bytes& bytes) {
     if (!isValidUTF8(bytes)) return std::nullopt;

@@ -1,0 +1,14 @@
+#include "appkit/NSGeometry.h"
+
+#include <cstdio>
+
+namespace appkit {
+
+std::string NSStringFromRect(NSRect rect) {
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, "{{%g, %g}, {%g, %g}}", rect.origin.x, rect.origin.y,
+                  rect.size.width, rect.size.height);
+    return buffer;
+}
+
+}  // namespace appkit
