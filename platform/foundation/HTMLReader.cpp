@@ -130,15 +130,21 @@ public:
             pendingSpace_ = false;
             return;
         }
-        for (char c : chunk) {
-            if (isHTMLSpace(c)) {
+        // Runs of white space become one space, and none at the start of a line.
+        std::size_t i = 0;
+        while (i < chunk.size()) {
+            if (isHTMLSpace(chunk[i])) {
                 pendingSpace_ = true;
+                ++i;
                 continue;
             }
+            std::size_t end = i;
+            while (end < chunk.size() && !isHTMLSpace(chunk[end])) ++end;
             if (pendingSpace_ && !atLineStart_) text_ += ' ';
             pendingSpace_ = false;
             atLineStart_ = false;
-            text_ += c;
+            text_.append(chunk.data() + i, end - i);
+            i = end;
         }
     }
 

@@ -42,84 +42,98 @@ std::optional<char32_t> decodeUTF8(std::string_view text, std::size_t& i) {
     return cp;
 }
 
-void appendUTF8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 bool isValidUTF8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         if (!decodeUTF8(text, i)) return false;
     }
     return true;
 }
 
-void appendUnit(Bytes& out, std::uint16_t unit, bool bigEndian) {
-    if (bigEndian) {
-        out.push_back(static_cast<std::uint8_t>(unit >> 8));
-        out.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-    } else {
-        out.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-        out.push_back(static_cast<std::uint8_t>(unit >> 8));
-    }
+// Writes one UTF-16 unit at `out`, moving past it.
+inline void putUnit(std::uint8_t*& out, std::uint16_t unit, bool bigEndian) {
+    out[bigEndian ? 0 : 1] = static_cast<std::uint8_t>(unit >> 8);
+    out[bigEndian ? 1 : 0] = static_cast<std::uint8_t>(unit & 0xFF);
+    out += 2;
 }
 
 std::optional<Bytes> encodeUTF16(std::string_view text, bool bigEndian, bool byteOrderMark) {
-    Bytes out;
-    out.reserve(text.size() * 2 + 2);
-    if (byteOrderMark) appendUnit(out, 0xFEFF, bigEndian);
+    // At most one unit per byte of UTF-8, plus the mark.
+    Bytes bytes(text.size() * 2 + 2);
+    std::uint8_t* out = bytes.data();
+    if (byteOrderMark) putUnit(out, 0xFEFF, bigEndian);
     std::size_t i = 0;
     while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            putUnit(out, c, bigEndian);
+            ++i;
+            continue;
+        }
         auto cp = decodeUTF8(text, i);
         if (!cp) return std::nullopt;
         if (*cp < 0x10000) {
-            appendUnit(out, static_cast<std::uint16_t>(*cp), bigEndian);
+            putUnit(out, static_cast<std::uint16_t>(*cp), bigEndian);
         } else {
             char32_t v = *cp - 0x10000;
-            appendUnit(out, static_cast<std::uint16_t>(0xD800 + (v >> 10)), bigEndian);
-            appendUnit(out, static_cast<std::uint16_t>(0xDC00 + (v & 0x3FF)), bigEndian);
+            putUnit(out, static_cast<std::uint16_t>(0xD800 + (v >> 10)), bigEndian);
+            putUnit(out, static_cast<std::uint16_t>(0xDC00 + (v & 0x3FF)), bigEndian);
         }
     }
-    return out;
+    bytes.resize(static_cast<std::size_t>(out - bytes.data()));
+    return bytes;
+}
+
+// Writes the UTF-8 form of `cp` at `out`, moving past it.
+inline void putUTF8(char*& out, char32_t cp) {
+    if (cp < 0x80) {
+        *out++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (cp >> 6));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (cp >> 12));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (cp >> 18));
+        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
 }
 
 std::optional<std::string> decodeUTF16(const std::uint8_t* data, std::size_t size, bool bigEndian) {
     if (size % 2 != 0) return std::nullopt;
-    std::string out;
-    out.reserve(size);
+    // At most three UTF-8 bytes per unit (a surrogate pair's two units give four).
+    std::string text(size / 2 * 3, '\0');
+    char* out = text.data();
     const auto unitAt = [&](std::size_t k) -> std::uint16_t {
         return bigEndian ? static_cast<std::uint16_t>(data[k] << 8 | data[k + 1])
                          : static_cast<std::uint16_t>(data[k + 1] << 8 | data[k]);
     };
     for (std::size_t k = 0; k < size; k += 2) {
         std::uint16_t unit = unitAt(k);
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
+        if (unit < 0x80) {
+            *out++ = static_cast<char>(unit);
+        } else if (unit >= 0xD800 && unit <= 0xDBFF) {
             if (k + 2 >= size) return std::nullopt;
             std::uint16_t low = unitAt(k + 2);
             if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
-            appendUTF8(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (low - 0xDC00));
+            putUTF8(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (low - 0xDC00));
             k += 2;
         } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
             return std::nullopt;
         } else {
-            appendUTF8(out, unit);
+            putUTF8(out, unit);
         }
     }
-    return out;
+    text.resize(static_cast<std::size_t>(out - text.data()));
+    return text;
 }
 
 }  // namespace
