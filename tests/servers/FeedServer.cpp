@@ -10,6 +10,9 @@
 namespace orvex::test {
 
 FeedServer::FeedServer() : server_(std::make_unique<httplib::Server>()) {
+    // One request per connection: an idle kept-alive connection would hold the server's shutdown for
+    // httplib's whole keep-alive time-out.
+    server_->set_keep_alive_max_count(1);
     server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         bool found = false;
         Reply reply = nextReply(request.path, found);
@@ -74,10 +77,7 @@ void FeedServer::serveSequence(const std::string& path, std::vector<Reply> repli
 
 void FeedServer::serveFixture(const std::string& path, const std::string& fixtureName,
                               const std::string& contentType) {
-    Reply reply;
-    reply.body = fixture(fixtureName);
-    reply.contentType = contentType;
-    serve(path, std::move(reply));
+    serve(path, Reply::document(fixture(fixtureName), contentType));
 }
 
 std::size_t FeedServer::requestCount(const std::string& path) const {

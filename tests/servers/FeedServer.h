@@ -29,6 +29,34 @@ public:
         std::string location;
         // When non-zero: after `body`, a chunked body that never ends, in chunks of this size.
         std::size_t endlessChunkBytes = 0;
+
+        static Reply document(std::string body,
+                              std::string contentType = "application/rss+xml; charset=utf-8") {
+            Reply r;
+            r.body = std::move(body);
+            r.contentType = std::move(contentType);
+            return r;
+        }
+        static Reply withStatus(int code, std::string body = "") {
+            Reply r = document(std::move(body), "text/html");
+            r.status = code;
+            return r;
+        }
+        static Reply redirect(std::string location, int code = 302) {
+            Reply r = withStatus(code);
+            r.location = std::move(location);
+            return r;
+        }
+        static Reply delayed(std::string body, double seconds) {
+            Reply r = document(std::move(body));
+            r.delaySeconds = seconds;
+            return r;
+        }
+        static Reply endless(std::string prefix, std::size_t chunkBytes) {
+            Reply r = document(std::move(prefix));
+            r.endlessChunkBytes = chunkBytes;
+            return r;
+        }
     };
 
     FeedServer();
