@@ -1,4 +1,240 @@
-// The news-feed publisher; the feed update lands here.
-#include "View/OrvexView.h"
+// The news-feed publisher: keeps a feed composition's "Vistrel_RSS_Feed" input supplied with the
+// composition's RSS or Atom feed as one JSON text, and its "Is RSS Visualizer" setting in step.
+#include <algorithm>
+#include <cmath>
+#include <variant>
 
-void OrvexView::updateFeedInputs() {}
+#include "Kq/Classes/KqShorthands.h"
+#include "Model/OrvexItem.h"
+#include "Model/Settings.h"
+#include "Preferences/PreferencesWC.h"
+#include "View/OrvexView.h"
+#include "dispatch/DispatchQueue.h"
+#include "feedkit/FeedParser.h"
+#include "foundation/HTMLReader.h"
+#include "foundation/NSBundle.h"
+#include "foundation/NSJSONSerialization.h"
+#include "foundation/NSRunLoop.h"
+#include "foundation/NSStringEncoding.h"
+#include "foundation/NSURL.h"
+#include "foundation/StandardOutput.h"
+
+using foundation::Value;
+
+namespace {
+
+constexpr const char* kFeedInput = "Vistrel_RSS_Feed";
+constexpr const char* kArticlesCountInput = "Vistrel_RSS_ArticlesCount";
+constexpr double kFeedReloadInterval = 300.0;
+
+// The two web addresses are settings of the plug-in's Info.plist.
+constexpr const char* kDefaultFeedURLKey = "OrvexDefaultFeedURL";
+constexpr const char* kCompanionStorePageURLKey = "OrvexCompanionStorePageURL";
+
+std::optional<std::string> infoText(const char* key) {
+    auto bundle = foundation::NSBundle::bundleForClass("OrvexView");
+    return bundle ? bundle->objectForInfoDictionaryKey(key).string() : std::nullopt;
+}
+
+// The composition's published input keys; empty without a composition view.
+std::vector<std::string> publishedInputKeys(const std::shared_ptr<quartz::QCView>& composition) {
+    return composition ? composition->inputKeys() : std::vector<std::string>{};
+}
+
+bool publishes(const std::vector<std::string>& keys, const std::string& key) {
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+// A number with an integral value that fits a signed 64-bit integer (a boolean counts as 1 or 0).
+std::optional<std::int64_t> integralValue(const Value& value) {
+    switch (value.kind()) {
+        case Value::Kind::Integer:
+        case Value::Kind::Bool:
+            return value.integer();
+        case Value::Kind::Double: {
+            const double d = *value.number();
+            constexpr double kLimit = 9223372036854775808.0;  // 2^63
+            if (!std::isfinite(d) || std::trunc(d) != d || d < -kLimit || d >= kLimit) return std::nullopt;
+            return static_cast<std::int64_t>(d);
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+Value optionalText(const std::optional<std::string>& text) {
+    return text ? Value(*text) : Value();
+}
+Value optionalDate(const std::optional<double>& seconds) {
+    return seconds ? Value(*seconds) : Value();
+}
+
+// An article's HTML read as the platform reads it: UTF-16 behind a byte-order mark, then HTML.
+std::optional<std::string> plainTextOfHTML(const std::string& html) {
+    auto data = foundation::dataUsingEncoding(html, foundation::NSUnicodeStringEncoding);
+    return data ? foundation::HTMLReader::plainText(*data) : std::nullopt;
+}
+
+// One element of "Articles", absent values as null objects.
+Value articleEntry(const std::optional<std::string>& title, const std::optional<std::string>& description,
+                   const std::optional<std::string>& link, const std::optional<double>& date) {
+    const auto orNull = [](Value v) { return v.isNil() ? Value::null() : v; };
+    return Value(Value::Dictionary{{"title", orNull(optionalText(title))},
+                                   {"description", orNull(optionalText(description))},
+                                   {"link", orNull(optionalText(link))},
+                                   {"systemTime", orNull(optionalDate(date))}});
+}
+
+std::optional<std::string> firstLinkAddress(const std::vector<feedkit::AtomFeed::Link>& links) {
+    return links.empty() ? std::nullopt : links.front().href;
+}
+
+// The first `count` of the items when count is above 0, else all of them.
+template <class Item>
+std::size_t keptCount(const std::vector<Item>& items, std::int64_t count) {
+    if (count <= 0) return items.size();
+    return std::min(items.size(), static_cast<std::size_t>(count));
+}
+
+// What lastSentFeedJSON keeps: the structure with each absent value as a null object.
+Value storedForm(const Value::Dictionary& info) {
+    Value::Dictionary stored = info;
+    for (auto& [key, value] : stored)
+        if (value.isNil()) value = Value::null();
+    return Value(stored);
+}
+
+void deliverFeedResult(OrvexView& view, const feedkit::FeedParser::Result& result) {
+    if (auto* error = std::get_if<feedkit::ParserError>(&result)) {
+        foundation::StandardOutput::writeLine(error->description());
+    } else if (auto* atom = std::get_if<feedkit::AtomFeed>(&result)) {
+        view.didReceiveAtomFeed(*atom);
+    } else if (auto* rss = std::get_if<feedkit::RSSFeed>(&result)) {
+        view.didReceiveRSSFeed(*rss);
+    } else if (auto* json = std::get_if<feedkit::JSONFeed>(&result)) {
+        kq::printLog("JSONFeed", json->version, json->title);  // accepted and left alone
+    }
+}
+
+// The open configure sheet enables its feed-address field by "Is RSS Visualizer", so a change of the
+// flag refreshes it. SHEET REFRESH: the sheet's controller supplies the refresh (updateView); until
+// it does, there is nothing to refresh.
+void refreshSheet(PreferencesWC&) {}
+
+}  // namespace
+
+// MARK: Feed input update
+
+void OrvexView::updateFeedInputs() {
+    const std::optional<OrvexItem> item = Settings::shared().selectedOrvexItem();
+    if (!item) return;
+    const std::vector<std::string> keys = publishedInputKeys(viewQuartzComposition_);
+    const bool isFeedComposition = publishes(keys, kFeedInput);
+
+    const std::optional<bool> stored = item->bool_(OrvexItem::Key::isRSSVisualizer);
+    if (!stored && !isFeedComposition) return;
+    if (stored != isFeedComposition) {
+        item->setData(Value(isFeedComposition), OrvexItem::Key::isRSSVisualizer);
+        fileDidChange();
+        if (preferencesWC_) refreshSheet(*preferencesWC_);
+    }
+    if (!isFeedComposition) return;
+
+    if (publishes(keys, kArticlesCountInput)) {
+        if (auto count = integralValue(viewQuartzComposition_->valueForInputKey(kArticlesCountInput)))
+            articlesCount_ = *count;
+    }
+
+    const Value::Dictionary* last = lastSentFeedJSON_.dictionary();
+    const Value::Dictionary info =
+        last ? *last
+             : informationStructure("Hello", "Vistrel", foundation::NSRunLoop::mainRunLoop().clock()->date(),
+                                    infoText(kCompanionStorePageURLKey), std::nullopt);
+    setQuartzCompositionJSONValue(info, kFeedInput);
+
+    const std::optional<std::string> address = item->string(OrvexItem::Key::rssURL);
+    if (address && !address->empty()) {
+        loadRSSFeed(*address);
+    } else if (auto fallback = infoText(kDefaultFeedURLKey)) {
+        loadRSSFeed(*fallback);
+    }
+
+    if (!rssFeedReloader_) {
+        auto view = self();
+        rssFeedReloader_ = foundation::NSTimer::scheduledTimerWithTimeInterval(
+            kFeedReloadInterval, true, [view](foundation::NSTimer&) { view->updateFeedInputs(); });
+    }
+}
+
+// MARK: Feed fetch and information structure
+
+void OrvexView::loadRSSFeed(const std::string& address) {
+    auto url = foundation::NSURL::URLWithString(address);
+    if (!url) return;
+    auto view = self();
+    feedkit::FeedParser(url).parseAsync(
+        dispatch::dispatch_get_global_queue(dispatch::QualityOfService::UserInitiated),
+        [view](feedkit::FeedParser::Result result) {
+            auto received = std::make_shared<const feedkit::FeedParser::Result>(std::move(result));
+            dispatch::dispatch_async(dispatch::dispatch_get_main_queue(),
+                                     [view, received] { deliverFeedResult(*view, *received); });
+        });
+}
+
+void OrvexView::didReceiveRSSFeed(const feedkit::RSSFeed& feed) {
+    Value::Array articles;
+    const std::size_t kept = keptCount(feed.items, articlesCount_);
+    articles.reserve(kept);
+    for (std::size_t i = 0; i < kept; ++i) {
+        const feedkit::RSSFeed::Item& item = feed.items[i];
+        articles.push_back(articleEntry(item.title, plainTextOfHTML(item.description.value_or("")), item.link,
+                                        item.pubDate));
+    }
+    const Value::Dictionary info = informationStructure(
+        feed.title.value_or(""), feed.description.value_or(""), feed.pubDate, feed.link, std::move(articles));
+    lastSentFeedJSON_ = storedForm(info);
+    setQuartzCompositionJSONValue(info, kFeedInput);
+}
+
+void OrvexView::didReceiveAtomFeed(const feedkit::AtomFeed& feed) {
+    Value::Array articles;
+    const std::size_t kept = keptCount(feed.entries, articlesCount_);
+    articles.reserve(kept);
+    for (std::size_t i = 0; i < kept; ++i) {
+        const feedkit::AtomFeed::Entry& entry = feed.entries[i];
+        articles.push_back(articleEntry(entry.title, plainTextOfHTML(entry.content.value_or("")),
+                                        firstLinkAddress(entry.links), entry.updated));
+    }
+    const Value::Dictionary info = informationStructure(feed.title, feed.subtitle, feed.updated,
+                                                        firstLinkAddress(feed.links), std::move(articles));
+    lastSentFeedJSON_ = storedForm(info);
+    setQuartzCompositionJSONValue(info, kFeedInput);
+}
+
+Value::Dictionary OrvexView::informationStructure(const std::optional<std::string>& title,
+                                                  const std::optional<std::string>& description,
+                                                  const std::optional<double>& systemTime,
+                                                  const std::optional<std::string>& link,
+                                                  std::optional<Value::Array> articles) {
+    return Value::Dictionary{{"Title", optionalText(title)},
+                             {"Description", optionalText(description)},
+                             {"SystemTime", optionalDate(systemTime)},
+                             {"Link", optionalText(link)},
+                             {"Articles", articles ? Value(std::move(*articles)) : Value()}};
+}
+
+void OrvexView::setQuartzCompositionJSONValue(const Value::Dictionary& info, const std::string& key) {
+    std::shared_ptr<foundation::NSError> error;
+    auto data = foundation::NSJSONSerialization::dataWithJSONObject(Value(info), 0, &error);
+    if (!data) return;
+    std::string text(data->begin(), data->end());
+    auto view = self();
+    dispatch::dispatch_async(dispatch::dispatch_get_main_queue(), [view, text = std::move(text), key] {
+        view->setQuartzCompositionValue(Value(text), key);
+    });
+}
+
+void OrvexView::setQuartzCompositionValue(const Value& value, const std::string& key) {
+    if (!publishes(publishedInputKeys(viewQuartzComposition_), key)) return;
+    viewQuartzComposition_->setValue(value, key);
+}

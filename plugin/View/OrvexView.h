@@ -18,6 +18,10 @@
 
 class KqiTunesManager;
 class PreferencesWC;
+namespace feedkit {
+struct AtomFeed;
+struct RSSFeed;
+}  // namespace feedkit
 
 // The principal class of the plug-in: plays one composition and keeps its published inputs fed with
 // the current track and, for compositions that take it, a news feed. Its companion link and feed
@@ -97,6 +101,18 @@ public:
 
     // Feed publisher (OrvexView+Feed.cpp).
     void updateFeedInputs();
+    void loadRSSFeed(const std::string& address);
+    void didReceiveRSSFeed(const feedkit::RSSFeed& feed);
+    void didReceiveAtomFeed(const feedkit::AtomFeed& feed);
+    // The feed information structure; each absent argument gives a nil member (null in JSON).
+    static foundation::Value::Dictionary informationStructure(
+        const std::optional<std::string>& title, const std::optional<std::string>& description,
+        const std::optional<double>& systemTime, const std::optional<std::string>& link,
+        std::optional<foundation::Value::Array> articles);
+    // Sets the structure, as JSON text, on the input at a later turn of the main queue.
+    void setQuartzCompositionJSONValue(const foundation::Value::Dictionary& info, const std::string& key);
+    // Sets the input only when the composition publishes it.
+    void setQuartzCompositionValue(const foundation::Value& value, const std::string& key);
 
     // Properties.
     bool isFileLoaded() const { return isFileLoaded_; }

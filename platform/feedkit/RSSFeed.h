@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace feedkit {
+
+// An RSS 2.0 channel, with the elements the plug-in reads. Dates are seconds since the reference date
+// (2001-01-01 00:00 UTC); every field is absent when the feed does not give it.
+struct RSSFeed {
+    struct Item {
+        std::optional<std::string> title;
+        std::optional<std::string> description;
+        std::optional<std::string> link;
+        std::optional<double> pubDate;
+    };
+
+    std::optional<std::string> title;
+    std::optional<std::string> description;
+    std::optional<std::string> link;
+    std::optional<double> pubDate;
+    std::vector<Item> items;  // in feed order
+};
+
+}  // namespace feedkit

@@ -1,0 +1,177 @@
+#include "foundation/NSStringEncoding.h"
+
+#include <bit>
+
+namespace foundation {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Decodes one UTF-8 sequence at `i`; rejects overlong forms, surrogates and values past U+10FFFF.
+std::optional<char32_t> decodeUTF8(std::string_view text, std::size_t& i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char lead = byte(i);
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    }
+    int length;
+    char32_t cp;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        cp = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        cp = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        cp = lead & 0x07;
+    } else {
+        return std::nullopt;
+    }
+    if (i + length > text.size()) return std::nullopt;
+    for (int k = 1; k < length; ++k) {
+        unsigned char c = byte(i + k);
+        if ((c & 0xC0) != 0x80) return std::nullopt;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kSmallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+    i += length;
+    return cp;
+}
+
+bool isValidUTF8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        if (!decodeUTF8(text, i)) return false;
+    }
+    return true;
+}
+
+// Writes one UTF-16 unit at `out`, moving past it.
+inline void putUnit(std::uint8_t*& out, std::uint16_t unit, bool bigEndian) {
+    out[bigEndian ? 0 : 1] = static_cast<std::uint8_t>(unit >> 8);
+    out[bigEndian ? 1 : 0] = static_cast<std::uint8_t>(unit & 0xFF);
+    out += 2;
+}
+
+std::optional<Bytes> encodeUTF16(std::string_view text, bool bigEndian, bool byteOrderMark) {
+    // At most one unit per byte of UTF-8, plus the mark.
+    Bytes bytes(text.size() * 2 + 2);
+    std::uint8_t* out = bytes.data();
+    if (byteOrderMark) putUnit(out, 0xFEFF, bigEndian);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            putUnit(out, c, bigEndian);
+            ++i;
+            continue;
+        }
+        auto cp = decodeUTF8(text, i);
+        if (!cp) return std::nullopt;
+        if (*cp < 0x10000) {
+            putUnit(out, static_cast<std::uint16_t>(*cp), bigEndian);
+        } else {
+            char32_t v = *cp - 0x10000;
+            putUnit(out, static_cast<std::uint16_t>(0xD800 + (v >> 10)), bigEndian);
+            putUnit(out, static_cast<std::uint16_t>(0xDC00 + (v & 0x3FF)), bigEndian);
+        }
+    }
+    bytes.resize(static_cast<std::size_t>(out - bytes.data()));
+    return bytes;
+}
+
+// Writes the UTF-8 form of `cp` at `out`, moving past it.
+inline void putUTF8(char*& out, char32_t cp) {
+    if (cp < 0x80) {
+        *out++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (cp >> 6));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (cp >> 12));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (cp >> 18));
+        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::optional<std::string> decodeUTF16(const std::uint8_t* data, std::size_t size, bool bigEndian) {
+    if (size % 2 != 0) return std::nullopt;
+    // At most three UTF-8 bytes per unit (a surrogate pair's two units give four).
+    std::string text(size / 2 * 3, '\0');
+    char* out = text.data();
+    const auto unitAt = [&](std::size_t k) -> std::uint16_t {
+        return bigEndian ? static_cast<std::uint16_t>(data[k] << 8 | data[k + 1])
+                         : static_cast<std::uint16_t>(data[k + 1] << 8 | data[k]);
+    };
+    for (std::size_t k = 0; k < size; k += 2) {
+        std::uint16_t unit = unitAt(k);
+        if (unit < 0x80) {
+            *out++ = static_cast<char>(unit);
+        } else if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (k + 2 >= size) return std::nullopt;
+            std::uint16_t low = unitAt(k + 2);
+            if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+            putUTF8(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (low - 0xDC00));
+            k += 2;
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            return std::nullopt;
+        } else {
+            putUTF8(out, unit);
+        }
+    }
+    text.resize(static_cast<std::size_t>(out - text.data()));
+    return text;
+}
+
+}  // namespace
+
+std::optional<Bytes> dataUsingEncoding(std::string_view text, NSStringEncoding encoding) {
+    switch (encoding) {
+        case NSUTF8StringEncoding:
+            if (!isValidUTF8(text)) return std::nullopt;
+            return Bytes(text.begin(), text.end());
+        case NSUnicodeStringEncoding:
+            return encodeUTF16(text, std::endian::native == std::endian::big, true);
+        case NSUTF16BigEndianStringEncoding:
+            return encodeUTF16(text, true, false);
+        case NSUTF16LittleEndianStringEncoding:
+            return encodeUTF16(text, false, false);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> stringWithData(const std::uint8_t* data, std::size_t size,
+                                          NSStringEncoding encoding) {
+    switch (encoding) {
+        case NSUTF8StringEncoding: {
+            std::string text(reinterpret_cast<const char*>(data), size);
+            if (!isValidUTF8(text)) return std::nullopt;
+            return text;
+        }
+        case NSUnicodeStringEncoding:
+            if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE)
+                return decodeUTF16(data + 2, size - 2, false);
+            if (size >= 2 && data[0] == 0xFE && data[1] == 0xFF) return decodeUTF16(data + 2, size - 2, true);
+            return decodeUTF16(data, size, true);
+        case NSUTF16BigEndianStringEncoding:
+            return decodeUTF16(data, size, true);
+        case NSUTF16LittleEndianStringEncoding:
+            return decodeUTF16(data, size, false);
+    }
+    return std::nullopt;
+}
+
+}  // namespace foundation

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace foundation {
+
+// The text encodings the plug-in converts between, with the platform's constant values.
+enum NSStringEncoding : unsigned long {
+    NSUTF8StringEncoding = 4,
+    NSUnicodeStringEncoding = 10,  // UTF-16 in the machine's byte order, behind a byte-order mark
+    NSUTF16BigEndianStringEncoding = 0x90000100,
+    NSUTF16LittleEndianStringEncoding = 0x94000100,
+};
+
+// -[NSString dataUsingEncoding:]: the UTF-8 text in the given encoding; empty when the text is not
+// valid UTF-8.
+std::optional<std::vector<std::uint8_t>> dataUsingEncoding(std::string_view text, NSStringEncoding encoding);
+
+// -[NSString initWithData:encoding:]: the bytes read in the given encoding as UTF-8 text; empty when
+// they are not valid in it. NSUnicodeStringEncoding honours a byte-order mark and drops it; without
+// one it reads big-endian, as the platform does.
+std::optional<std::string> stringWithData(const std::uint8_t* data, std::size_t size,
+                                          NSStringEncoding encoding);
+
+}  // namespace foundation
