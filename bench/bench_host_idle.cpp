@@ -20,6 +20,7 @@ void hostIdle(benchmark::State& state, bool onScreen) {
         std::map<std::string, std::string> environment{{"HOME", home.path()},
                                                        {"XDG_CONFIG_HOME", home.configDir()},
                                                        {"ORVEX_COMPANION_PORT", "9"},
+                                                       {"ORVEX_LOOPBACK_ONLY", "1"},
                                                        {"XSCREENSAVER_WINDOW", ""}};
         std::vector<std::string> arguments{"--run-for", std::to_string(kIdleSeconds)};
         if (onScreen) {

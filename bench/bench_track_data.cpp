@@ -101,6 +101,7 @@ void packetToSquareArtworkInput(benchmark::State& state) {
     std::filesystem::create_directories(home);
     setenv("XDG_CONFIG_HOME", home.c_str(), 1);
     setenv("ORVEX_COMPANION_PORT", "9", 1);  // a closed port: no companion takes part
+    setenv("ORVEX_LOOPBACK_ONLY", "1", 1);   // the built-in feed address is never looked up
     auto& loop = foundation::NSRunLoop::mainRunLoop();
     loop.setClock(std::make_shared<foundation::ManualClock>());
     ScreenSaverModulePrincipalClass("OrvexView", ORVEX_BUNDLE_DIR);

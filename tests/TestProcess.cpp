@@ -32,4 +32,7 @@ void finishBackgroundWork() {
 
 const bool registered = std::atexit(finishBackgroundWork) == 0;
 
+// Nothing a test starts (the host included, which inherits the environment) reaches beyond loopback.
+const bool loopbackOnly = setenv("ORVEX_LOOPBACK_ONLY", "1", 1) == 0;
+
 }  // namespace

@@ -1,7 +1,9 @@
 #include "foundation/URLLoader.h"
 
 #include <curl/curl.h>
+#include <netinet/in.h>
 #include <openssl/crypto.h>
+#include <sys/socket.h>
 
 #include <cctype>
 #include <cmath>
@@ -34,6 +36,7 @@ constexpr URLError kCannotFindHost{-1003, "A server with the specified hostname 
 constexpr URLError kCannotConnectToHost{-1004, "Could not connect to the server."};
 constexpr URLError kConnectionLost{-1005, "The network connection was lost."};
 constexpr URLError kTooManyRedirects{-1007, "too many HTTP redirects"};
+constexpr URLError kNotConnectedToInternet{-1009, "The Internet connection appears to be offline."};
 constexpr URLError kDataTooLong{-1103, "resource exceeds maximum size"};
 constexpr URLError kSecureConnectionFailed{
     -1200, "An SSL error has occurred and a secure connection to the server cannot be made."};
@@ -95,6 +98,44 @@ long milliseconds(double seconds) {
     if (!(seconds > 0.001)) return 1;
     if (seconds > 1e9) return std::numeric_limits<long>::max() / 2;
     return static_cast<long>(std::ceil(seconds * 1000.0));
+}
+
+// Test programs set ORVEX_LOOPBACK_ONLY so that nothing they start, a built-in feed address included,
+// ever sends traffic (not even a name look-up) beyond this machine.
+bool loopbackOnly() {
+    static const bool only = [] {
+        const char* value = std::getenv("ORVEX_LOOPBACK_ONLY");
+        return value && *value && std::string_view(value) != "0";
+    }();
+    return only;
+}
+
+bool isLoopbackAddress(const std::string& url) {
+    CURLU* parsed = curl_url();
+    char* host = nullptr;
+    bool loopback = false;
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) {
+        std::string_view h(host);
+        loopback = h == "localhost" || h == "[::1]" || h.rfind("127.", 0) == 0;
+    }
+    curl_free(host);
+    curl_url_cleanup(parsed);
+    return loopback;
+}
+
+// A connection to anything but loopback is refused while loopbackOnly() holds (redirects included).
+curl_socket_t openLoopbackSocket(void*, curlsocktype, curl_sockaddr* address) {
+    bool loopback = false;
+    if (address->family == AF_INET) {
+        auto* in = reinterpret_cast<const sockaddr_in*>(&address->addr);
+        loopback = (ntohl(in->sin_addr.s_addr) >> 24) == 127;
+    } else if (address->family == AF_INET6) {
+        auto* in6 = reinterpret_cast<const sockaddr_in6*>(&address->addr);
+        loopback = IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr);
+    }
+    if (!loopback) return CURL_SOCKET_BAD;
+    return socket(address->family, address->socktype, address->protocol);
 }
 
 // Loopback is never sent through a proxy that the environment names.
@@ -222,8 +263,11 @@ struct URLLoader::Engine {
     void start(std::unique_ptr<Transfer> transfer) {
         if (!isHTTPAddress(transfer->url))
             return complete(std::move(transfer), nullptr, makeError(kUnsupportedURL));
+        if (loopbackOnly() && !isLoopbackAddress(transfer->url))
+            return complete(std::move(transfer), nullptr, makeError(kNotConnectedToInternet));
         CURL* easy = curl_easy_init();
         if (!easy) return complete(std::move(transfer), nullptr, makeError(kUnknown));
+        if (loopbackOnly()) curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, openLoopbackSocket);
         const NSURLSessionConfiguration& c = transfer->configuration;
         curl_easy_setopt(easy, CURLOPT_URL, transfer->url.c_str());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");

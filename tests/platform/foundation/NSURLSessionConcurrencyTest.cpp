@@ -191,6 +191,9 @@ TEST(NSURLSessionConcurrency, TransportFailuresGiveNoBodyAndAURLError) {
         {"ftp://127.0.0.1/", -1002},
         {"not a url", -1002},
         {server.url("/file"), -1002},  // a redirect may not leave http and https
+        // Test programs run loopback-only: another host is refused before any name look-up.
+        {"https://news.example.invalid/rss.xml", -1009},
+        {"http://10.0.0.1/", -1009},
     };
     for (const auto& c : cases) {
         Result r = load(c.url);
