@@ -31,6 +31,21 @@ inline constexpr std::uint64_t NSEventMaskFromType(NSEventType type) {
 }
 inline constexpr std::uint64_t NSEventMaskAny = ~std::uint64_t{0};
 
+// Virtual key codes of the keys the sheets handle (the platform's key numbering, not characters).
+enum : std::uint16_t {
+    kVK_Return = 36,
+    kVK_Tab = 48,
+    kVK_Space = 49,
+    kVK_Delete = 51,  // the Delete key above Return (backspace)
+    kVK_Escape = 53,
+    kVK_ForwardDelete = 117,
+    kVK_LeftArrow = 123,
+    kVK_RightArrow = 124,
+    kVK_DownArrow = 125,
+    kVK_UpArrow = 126,
+    kVK_None = 0xFFFF,  // a key without a virtual key code of its own here (typed characters)
+};
+
 using NSEventModifierFlags = std::uint64_t;
 inline constexpr NSEventModifierFlags NSEventModifierFlagCapsLock = 1 << 16;
 inline constexpr NSEventModifierFlags NSEventModifierFlagShift = 1 << 17;
@@ -41,7 +56,7 @@ inline constexpr NSEventModifierFlags NSEventModifierFlagCommand = 1 << 20;
 // An input event as a window receives it: mouse positions in the window's coordinates (origin bottom
 // left), keys with their text.
 class NSEvent : public foundation::NSObject {
-  public:
+public:
     static std::shared_ptr<NSEvent> mouseEventWithType(NSEventType type, NSPoint location,
                                                        NSEventModifierFlags flags, double timestamp,
                                                        int buttonNumber, int clickCount);
@@ -65,7 +80,7 @@ class NSEvent : public foundation::NSObject {
 
     std::string description() const override;
 
-  private:
+private:
     NSEvent(NSEventType type, NSPoint location, NSEventModifierFlags flags, double timestamp)
         : type_(type), location_(location), flags_(flags), timestamp_(timestamp) {}
 
