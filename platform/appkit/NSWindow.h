@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "appkit/NSGeometry.h"
 #include "foundation/NSObject.h"
@@ -30,6 +31,8 @@ public:
     explicit NSWindow(NSRect contentRect, std::shared_ptr<NSScreen> screen = nullptr);
     ~NSWindow() override;
 
+    const std::string& title() const { return title_; }
+    void setTitle(std::string title) { title_ = std::move(title); }
     NSRect frame() const { return frame_; }
     void setFrame(NSRect frame, bool display);
 
@@ -76,6 +79,7 @@ private:
     void sizeContentView();
     std::shared_ptr<NSWindow> self() const;
 
+    std::string title_;
     NSRect frame_;
     std::shared_ptr<NSScreen> screen_;
     mutable std::shared_ptr<NSView> contentView_;
