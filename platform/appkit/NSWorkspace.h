@@ -5,7 +5,12 @@
 #include <vector>
 
 #include "appkit/NSRunningApplication.h"
+#include "appkit/NSWorkspaceLauncher.h"
 #include "foundation/NSObject.h"
+
+namespace foundation {
+class NSURL;
+}
 
 namespace appkit {
 
@@ -24,9 +29,21 @@ public:
     void addRunningApplication(std::shared_ptr<NSRunningApplication> application);
     void removeRunningApplication(const std::shared_ptr<NSRunningApplication>& application);
 
+    // Reveal and open, through the desktop's own tools started by the launcher (argument vectors,
+    // never a shell); the tools are reaped on the main run loop.
+    // Shows the files selected in the file manager (org.freedesktop.FileManager1 on the session
+    // bus); when none answers, opens the first file's folder with xdg-open.
+    void activateFileViewerSelectingURLs(const std::vector<std::shared_ptr<foundation::NSURL>>& fileURLs);
+    // Opens the URL with the user's preferred application (xdg-open); false when it cannot start.
+    bool openURL(const std::shared_ptr<foundation::NSURL>& url);
+    // A ProcessLauncher unless one was set; tests set a recording stand-in, nullptr restores the real one.
+    void setLauncher(std::shared_ptr<NSWorkspaceLauncher> launcher);
+    std::shared_ptr<NSWorkspaceLauncher> launcher() const;
+
 private:
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<NSRunningApplication>> running_;
+    mutable std::shared_ptr<NSWorkspaceLauncher> launcher_;
 };
 
 }  // namespace appkit
