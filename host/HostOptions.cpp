@@ -33,13 +33,14 @@ bool parseWindowId(const std::string& text, unsigned long& out) {
 std::string HostOptions::usage() {
     return "usage: orvex-saver [--bundle DIR] [--frame WxH] [--screen-number N] [--system-version X.Y.Z]\n"
            "                   [--run-for SECONDS] [--snapshot FILE.png] [--dump-inputs FILE.json]\n"
-           "                   [--window | --window-id ID | --root]\n"
+           "                   [--window | --window-id ID | --root] [--configure]\n"
            "Runs the screen saver plug-in in the bundle (default: the one built beside the host) until the\n"
            "time is up or SIGINT/SIGTERM, then writes the last frame and the composition's inputs.\n"
            "Without --window, --window-id or --root (or $XSCREENSAVER_WINDOW) nothing is shown: the frames\n"
            "stay in memory. --window shows one window per screen of $DISPLAY (full screen unless --frame\n"
            "is given); --window-id draws into an existing window; --root onto the root window. With more\n"
-           "than one screen, screen N's snapshot and inputs go to FILE-N.png and FILE-N.json.\n";
+           "than one screen, screen N's snapshot and inputs go to FILE-N.png and FILE-N.json.\n"
+           "--configure shows the screen saver's options on the terminal until OK or Cancel.\n";
 }
 
 bool HostOptions::adoptScreenSaverWindow(const char* value, std::string& error) {
@@ -83,6 +84,8 @@ std::optional<HostOptions> HostOptions::parse(int argc, char** argv, const std::
         std::string v;
         if (arg == "--help" || arg == "-h") {
             options.help = true;
+        } else if (arg == "--configure") {
+            options.configure = true;
         } else if (arg == "--bundle") {
             if (!value(options.bundlePath)) return std::nullopt;
         } else if (arg == "--frame") {

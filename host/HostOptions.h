@@ -26,6 +26,7 @@ struct HostOptions {
     std::optional<std::string> snapshotPath;
     std::optional<std::string> dumpInputsPath;
     bool help = false;
+    bool configure = false;  // show the configure sheet on the terminal instead of running
 
     // Parses argv; on a bad argument returns nothing and sets `error`.
     static std::optional<HostOptions> parse(int argc, char** argv, const std::string& defaultBundle,

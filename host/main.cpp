@@ -11,6 +11,7 @@
 #include "HostOptions.h"
 #include "InputDump.h"
 #include "PluginLoader.h"
+#include "TerminalSheet.h"
 #include "X11Presentation.h"
 #include "appkit/NSImage.h"
 #include "appkit/NSScreen.h"
@@ -188,7 +189,15 @@ int main(int argc, char** argv) {
         X11Connection::setConnectionLostHandler([&] { finish(*options, hosted, true); });
     }
 
-    loop.run(options->runFor);
+    // The options of the first screen's view, on the terminal, for as long as the sheet is shown.
+    std::shared_ptr<TerminalSheet> sheet;
+    if (options->configure && !hosted.empty() &&
+        !(sheet = TerminalSheet::present(hosted.front().view, hosted.front().window, loop, error))) {
+        std::cerr << "orvex-saver: " << error << "\n";
+        return 1;
+    }
+    loop.run(sheet ? -1 : options->runFor);
+    sheet.reset();
 
     const int status = finish(*options, hosted, presentation != nullptr);
     if (signalFd >= 0) close(signalFd);

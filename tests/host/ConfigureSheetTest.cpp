@@ -1,0 +1,163 @@
+// `orvex-saver --configure` under a pseudo-terminal: a person adds a composition and confirms.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/NSUserDefaults.h"
+#include "screensaver/ScreenSaverDefaults.h"
+#include "support/TemporaryHome.h"
+
+namespace {
+
+using foundation::Value;
+
+// A program running on the far side of a pseudo-terminal, as if a person sat at it.
+class PseudoTerminalProcess {
+public:
+    PseudoTerminalProcess(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::map<std::string, std::string>& environment) {
+        winsize size{};
+        size.ws_col = 100;
+        size.ws_row = 30;
+        pid_ = forkpty(&master_, nullptr, nullptr, &size);
+        if (pid_ == 0) {
+            for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+    }
+    ~PseudoTerminalProcess() {
+        if (pid_ > 0 && !status_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0) close(master_);
+    }
+    bool started() const { return pid_ > 0 && master_ >= 0; }
+
+    void send(const std::string& keys) {
+        std::size_t done = 0;
+        while (done < keys.size()) {
+            ssize_t n = write(master_, keys.data() + done, keys.size() - done);
+            if (n <= 0) return;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    // Reads the screen output until `text` appears after the read position `from`.
+    bool waitFor(const std::string& text, double seconds, std::size_t from = 0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (output_.find(text, from) == std::string::npos) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !readSome(static_cast<int>(left.count()))) return false;
+        }
+        return true;
+    }
+    std::optional<int> wait(double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            readSome(50);
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return status_;
+            }
+        }
+        return std::nullopt;
+    }
+    const std::string& output() const { return output_; }
+
+private:
+    bool readSome(int milliseconds) {
+        pollfd fd{master_, POLLIN, 0};
+        if (poll(&fd, 1, milliseconds) <= 0) return false;
+        char buffer[4096];
+        ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        output_.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int master_ = -1;
+    std::string output_;
+    std::optional<int> status_;
+};
+
+// The control the sheet's status line names as focused last.
+std::string focusedControl(const std::string& screen) {
+    auto at = screen.rfind("Focus: ");
+    if (at == std::string::npos) return "";
+    at += 7;
+    auto end = screen.find_first_of("\x1b\r(", at);
+    std::string name = screen.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    return name.substr(0, name.find_last_not_of(' ') + 1);
+}
+
+// Presses Tab until the named control has the focus.
+bool tabTo(PseudoTerminalProcess& host, const std::string& name) {
+    for (int presses = 0; presses < 20; ++presses) {
+        if (focusedControl(host.output()) == name) return true;
+        const std::size_t mark = host.output().size();
+        host.send("\t");
+        if (!host.waitFor("Focus: ", 10, mark)) return false;
+        // The whole status line, not a part of it.
+        if (!host.waitFor("\x1b[K", 10, host.output().rfind("Focus: "))) return false;
+    }
+    return false;
+}
+
+TEST(ConfigureSheet, APersonAddsACompositionOnTheTerminalAndTheSettingsKeepIt) {
+    orvex::test::TemporaryHome home;
+    const std::string composition = home.path() + "/Compositions/Clock.qtz";
+    std::filesystem::create_directories(std::filesystem::path(composition).parent_path());
+    std::filesystem::copy_file(std::string(ORVEX_BUNDLE_DIR) + "/Contents/Resources/Cover Art Still.qtz",
+                               composition);
+
+    PseudoTerminalProcess host(ORVEX_HOST_BINARY, {"--configure", "--frame", "320x200"},
+                               {{"HOME", home.path()},
+                                {"XDG_CONFIG_HOME", home.configDir()},
+                                {"ORVEX_COMPANION_PORT", "9"},
+                                {"TERM", "xterm"}});
+    ASSERT_TRUE(host.started());
+    ASSERT_TRUE(host.waitFor("Use Random Screen Saver", 30)) << host.output();
+    EXPECT_TRUE(host.waitFor("Version 1.0 (1)", 5));
+
+    ASSERT_TRUE(tabTo(host, "Add…")) << focusedControl(host.output());
+    std::size_t mark = host.output().size();
+    host.send("\r");
+    ASSERT_TRUE(host.waitFor("Path:", 10, mark));
+    host.send(composition + "\r");
+    ASSERT_TRUE(host.waitFor("Chosen: ", 10, mark));
+    mark = host.output().size();
+    host.send("\r");
+    ASSERT_TRUE(host.waitFor("1 file", 10, mark)) << host.output().substr(mark);
+
+    ASSERT_TRUE(tabTo(host, "OK")) << focusedControl(host.output());
+    host.send("\r");
+    ASSERT_EQ(host.wait(30), 0) << host.output();
+
+    foundation::NSUserDefaults::resetForTesting();
+    auto settings = screensaver::ScreenSaverDefaults::defaultsForModuleWithName("org.orvex.saver");
+    EXPECT_EQ(settings->objectForKey("Files Paths"), Value(Value::Array{Value(composition)}));
+    EXPECT_EQ(settings->objectForKey("Active File Path"), Value(composition));
+    EXPECT_EQ(settings->objectForKey("Use Random Screen Saver"), Value(false));
+    EXPECT_TRUE(foundation::NSUserDefaults::standardUserDefaults()->objectForKey(composition).bytes());
+    foundation::NSUserDefaults::resetForTesting();
+}
+
+}  // namespace
