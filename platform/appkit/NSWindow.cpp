@@ -77,6 +77,8 @@ void NSWindow::setAlphaValue(double alpha) {
 }
 
 void NSWindow::close() {
+    // The delegate may let go of the last other reference: a controller that owns its window does.
+    auto keepAlive = self();
     if (auto d = delegate()) {
         d->windowWillClose(foundation::Value(
             foundation::Value::Dictionary{{"name", foundation::Value("NSWindowWillCloseNotification")},

@@ -163,4 +163,21 @@ TEST_F(NSViewTest, CloseTellsTheWeaklyHeldDelegate) {
     window->close();
 }
 
+// Owns its window and lets it go when it closes, as a sheet's controller does.
+class OwningDelegate : public appkit::NSWindowDelegate {
+public:
+    void windowWillClose(const foundation::Value&) override { window.reset(); }
+    std::shared_ptr<NSWindow> window;
+};
+
+TEST_F(NSViewTest, CloseOutlivesADelegateThatLetsGoOfTheWindow) {
+    auto delegate = std::make_shared<OwningDelegate>();
+    delegate->window = std::make_shared<NSWindow>(NSMakeRect(0, 0, 8, 8));
+    std::weak_ptr<NSWindow> weak = delegate->window;
+    delegate->window->setDelegate(delegate);
+    delegate->window->orderFront();
+    delegate->window->close();
+    EXPECT_TRUE(weak.expired());
+}
+
 }  // namespace
