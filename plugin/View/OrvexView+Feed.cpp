@@ -117,9 +117,8 @@ void deliverFeedResult(OrvexView& view, const feedkit::FeedParser::Result& resul
 }
 
 // The open configure sheet enables its feed-address field by "Is RSS Visualizer", so a change of the
-// flag refreshes it. SHEET REFRESH: the sheet's controller supplies the refresh (updateView); until
-// it does, there is nothing to refresh.
-void refreshSheet(PreferencesWC&) {}
+// flag refreshes it.
+void refreshSheet(PreferencesWC& sheet) { sheet.updateView(); }
 
 }  // namespace
 

@@ -384,6 +384,21 @@ TEST(PreferencesWCFeedField, ShowsTheActiveCompositionsAddressEnabledOnlyForFeed
     }
 }
 
+TEST(PreferencesWCFeedField, IsEnabledOnceTheViewHasSeenANewCompositionTakeTheFeed) {
+    PluginEnvironment env;
+    const std::string path =
+        env.makeComposition("Clock.qtz", PluginEnvironment::builtInComposition("Vistrel Feed Chronicle"));
+    env.defaults()->setObject(Value(Value::Array{Value(path)}), "Files Paths");
+    env.defaults()->setObject(Value(path), "Active File Path");
+    PreferencesSheet sheet(env);
+    sheet.open(false);
+    auto field = sheet.control<NSTextField>("rssURLTextField");
+    EXPECT_FALSE(field->isEnabled());
+    env.run.advance(0.5);  // the view loads the file; the feed publisher refreshes the open sheet
+    EXPECT_EQ(env.defaults()->objectForKey("Clock.qtz: Is RSS Visualizer"), Value(true));
+    EXPECT_TRUE(field->isEnabled());
+}
+
 TEST_F(PreferencesWCTest, ConfirmingTheFeedAddressStoresItAndReloadsTheView) {
     env.defaults()->setObject(Value("/b/Clock.qtz"), "Active File Path");
     env.defaults()->setBool(true, "Clock.qtz: Is RSS Visualizer");
