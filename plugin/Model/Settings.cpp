@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "Model/SettingsKeys.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSURL.h"
 
@@ -22,7 +23,7 @@ std::shared_ptr<screensaver::ScreenSaverDefaults> Settings::screenSaverDefaults(
 }
 
 std::optional<OrvexItem> Settings::selectedOrvexItem() const {
-    auto active = screenSaverDefaults()->objectForKey("Active File Path");
+    auto active = screenSaverDefaults()->objectForKey(kActiveFilePath);
     const std::string* path = active.stringPtr();
     if (!path) return std::nullopt;
     // After the last file was removed the path is "": "/" names it, which no real file name can equal.

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "Model/Settings.h"
+#include "Model/SettingsKeys.h"
 #include "View/OrvexView.h"
 #include "appkit/NSApplication.h"
 #include "appkit/NSButton.h"
@@ -28,9 +29,6 @@ using foundation::Value;
 
 namespace {
 
-constexpr const char* kUseRandomScreenSaver = "Use Random Screen Saver";
-constexpr const char* kActiveFilePath = "Active File Path";
-constexpr const char* kFilesPaths = "Files Paths";
 constexpr const char* kCompositionType = "qtz";
 // The host of the maker's compositions page, a key of the plug-in's Info.plist.
 constexpr const char* kCompositionsPageHostKey = "OrvexCompositionsPageHost";

@@ -4,6 +4,7 @@
 
 #include "Kq/Classes/KqiTunesManager.h"
 #include "Model/Settings.h"
+#include "Model/SettingsKeys.h"
 #include "Preferences/PreferencesWC.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSRunLoop.h"
@@ -14,9 +15,6 @@ using foundation::Value;
 
 namespace {
 
-constexpr const char* kActiveFilePath = "Active File Path";
-constexpr const char* kFilesPaths = "Files Paths";
-constexpr const char* kUseRandomScreenSaver = "Use Random Screen Saver";
 constexpr const char* kDefaultComposition = "Vistrel Feed Chronicle";
 constexpr const char* kSecondComposition = "Cover Art Still";
 constexpr const char* kCompositionType = "qtz";
