@@ -114,11 +114,12 @@ std::shared_ptr<NSObject> Value::object() const {
 }
 
 const Value& Value::operator[](const std::string& key) const {
-    static const Value nil;
+    // Never destroyed: other threads may still look things up while the process exits.
+    static const Value* nil = new Value();
     const Dictionary* d = dictionary();
-    if (!d) return nil;
+    if (!d) return *nil;
     auto it = d->find(key);
-    return it == d->end() ? nil : it->second;
+    return it == d->end() ? *nil : it->second;
 }
 
 namespace {

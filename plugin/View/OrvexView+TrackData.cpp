@@ -151,8 +151,8 @@ void OrvexView::setTrackData(const Value& trackOrInfo) {
     const Value& trackValue = trackOrInfo.dictionary() ? trackOrInfo["TrackData"] : trackOrInfo;
     auto track = trackValue.objectAs<scripting::iTunesTrack>();
     // A missing track reads as a track whose every property is nil, as messages to nil answer.
-    static const scripting::iTunesTrack kNoTrack;
-    const scripting::iTunesTrack& t = track ? *track : kNoTrack;
+    static const auto* kNoTrack = new scripting::iTunesTrack();
+    const scripting::iTunesTrack& t = track ? *track : *kNoTrack;
 
     TrackFields fields;
     fields.hasArtwork = !t.artworks.empty();

@@ -5,8 +5,9 @@
 namespace kq {
 
 const std::string& printPrefix() {
-    static const std::string prefix;
-    return prefix;
+    // Never destroyed: a companion reply may still print while the process exits.
+    static const std::string* prefix = new std::string();
+    return *prefix;
 }
 
 namespace detail {
