@@ -28,28 +28,29 @@ enum class ElementRole {
 };
 
 ElementRole roleOf(std::string_view name) {
-    static const std::unordered_map<std::string_view, ElementRole> roles = [] {
-        std::unordered_map<std::string_view, ElementRole> map;
+    // Never destroyed: a feed may still be read on a global queue while the process exits.
+    static const auto* roles = [] {
+        auto* map = new std::unordered_map<std::string_view, ElementRole>();
         for (const char* n : {"head", "script", "style", "title", "template", "noscript"})
-            map[n] = ElementRole::Hidden;
+            (*map)[n] = ElementRole::Hidden;
         for (const char* n :
              {"address",    "article", "aside",  "blockquote", "caption", "center", "dd",
               "details",    "dialog",  "dir",    "div",        "dl",      "dt",     "fieldset",
               "figcaption", "figure",  "footer", "form",       "h1",      "h2",     "h3",
               "h4",         "h5",      "h6",     "header",     "hgroup",  "hr",     "main",
               "menu",       "nav",     "p",      "section",    "summary", "table",  "tr"})
-            map[n] = ElementRole::Block;
-        map["br"] = ElementRole::LineBreak;
-        map["li"] = ElementRole::ListItem;
-        map["ul"] = ElementRole::UnorderedList;
-        map["ol"] = ElementRole::OrderedList;
-        map["pre"] = ElementRole::Preformatted;
-        map["td"] = ElementRole::Cell;
-        map["th"] = ElementRole::Cell;
+            (*map)[n] = ElementRole::Block;
+        (*map)["br"] = ElementRole::LineBreak;
+        (*map)["li"] = ElementRole::ListItem;
+        (*map)["ul"] = ElementRole::UnorderedList;
+        (*map)["ol"] = ElementRole::OrderedList;
+        (*map)["pre"] = ElementRole::Preformatted;
+        (*map)["td"] = ElementRole::Cell;
+        (*map)["th"] = ElementRole::Cell;
         return map;
     }();
-    auto it = roles.find(name);
-    return it == roles.end() ? ElementRole::Inline : it->second;
+    auto it = roles->find(name);
+    return it == roles->end() ? ElementRole::Inline : it->second;
 }
 
 bool isHTMLSpace(char c) {
