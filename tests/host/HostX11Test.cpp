@@ -266,7 +266,11 @@ TEST(HostX11Server, WritesTheReportsWhenTheServerGoesAway) {
         XSetCloseDownMode(client.display(), RetainPermanent);
     }
     server.stop();
-    EXPECT_EQ(host->wait(10), 1) << host->output();
+    // A server going down may destroy the window before it drops the connection: the host then ends as
+    // for a window that is gone (0) rather than for a lost server (1). Either way it ends and reports.
+    const auto status = host->wait(10);
+    ASSERT_TRUE(status.has_value()) << host->output();
+    EXPECT_TRUE(*status == 1 || *status == 0) << *status << host->output();
     EXPECT_TRUE(readJSON(dump).is_object()) << host->output();
 }
 

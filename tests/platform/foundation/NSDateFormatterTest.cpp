@@ -6,6 +6,8 @@
 #include <string>
 
 #include "foundation/NSDateFormatter.h"
+#include "support/ProcessTimeZone.h"
+#include "support/UserLocale.h"
 
 using namespace foundation;
 
@@ -22,46 +24,10 @@ std::string utc(double date, const std::string& pattern = kPattern) {
     return formatter.stringFromDate(date);
 }
 
-// Sets the user's locale (ICU's default) for one test and puts the previous one back.
-class UserLocale {
-public:
-    explicit UserLocale(const char* identifier) : previous_(icu::Locale::getDefault()) {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(icu::Locale(identifier), status);
-    }
-    ~UserLocale() {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(previous_, status);
-    }
-
-private:
-    icu::Locale previous_;
-};
-
-// Sets the process's time zone for one test and puts the previous one back.
-class ProcessTimeZone {
-public:
-    explicit ProcessTimeZone(const char* tz) {
-        if (const char* old = std::getenv("TZ")) previous_ = old;
-        setenv("TZ", tz, 1);
-        NSTimeZone::resetSystemTimeZone();
-    }
-    ~ProcessTimeZone() {
-        if (previous_)
-            setenv("TZ", previous_->c_str(), 1);
-        else
-            unsetenv("TZ");
-        NSTimeZone::resetSystemTimeZone();
-    }
-
-private:
-    std::optional<std::string> previous_;
-};
-
 }  // namespace
 
 TEST(NSDateFormatterTest, FormatsThePatternInUTCWithTruncatedMilliseconds) {
-    UserLocale locale("en_US");
+    orvex::test::UserLocale locale("en_US");
     const std::pair<double, std::string> cases[] = {
         {kInstant, "2024-03-05 14.07.09.042"},
         {731340429.9996, "2024-03-05 14.07.09.999"},  // cut, never carried into the seconds
@@ -75,9 +41,9 @@ TEST(NSDateFormatterTest, FormatsThePatternInUTCWithTruncatedMilliseconds) {
 }
 
 TEST(NSDateFormatterTest, ProcessTimeZoneAppliesOnlyWithoutAZoneOfItsOwn) {
-    UserLocale locale("en_US");
-    ProcessTimeZone zone("Etc/GMT-1");           // one hour ahead of UTC
-    constexpr double newYearsEve = 757380600.0;  // 31 December 2024, 23:30 UTC
+    orvex::test::UserLocale locale("en_US");
+    orvex::test::ProcessTimeZone zone("Etc/GMT-1");  // one hour ahead of UTC
+    constexpr double newYearsEve = 757380600.0;      // 31 December 2024, 23:30 UTC
     EXPECT_EQ(utc(newYearsEve, "yMMddHHmmss"), "20241231233000");
     NSDateFormatter local;
     local.setDateFormat("yMMddHHmmss");
@@ -89,7 +55,7 @@ TEST(NSDateFormatterTest, ProcessTimeZoneAppliesOnlyWithoutAZoneOfItsOwn) {
 
 TEST(NSDateFormatterTest, UserLocaleChoosesCalendarAndDigitsUnlessALocaleIsSet) {
     {
-        UserLocale locale("th_TH");  // Buddhist calendar
+        orvex::test::UserLocale locale("th_TH");  // Buddhist calendar
         EXPECT_EQ(utc(kInstant), "2567-03-05 14.07.09.042");
         NSDateFormatter formatter;
         formatter.setDateFormat("y");
@@ -97,7 +63,7 @@ TEST(NSDateFormatterTest, UserLocaleChoosesCalendarAndDigitsUnlessALocaleIsSet) 
         EXPECT_EQ(formatter.stringFromDate(kInstant), "2024");
     }
     {
-        UserLocale locale("ar_EG");  // Arabic-Indic digits
+        orvex::test::UserLocale locale("ar_EG");  // Arabic-Indic digits
         EXPECT_EQ(utc(kInstant),
                   "\u0662\u0660\u0662\u0664-\u0660\u0663-\u0660\u0665 "
                   "\u0661\u0664.\u0660\u0667.\u0660\u0669.\u0660\u0664\u0662");

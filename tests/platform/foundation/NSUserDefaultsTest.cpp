@@ -17,6 +17,7 @@
 #include "foundation/NSUserDefaults.h"
 #include "foundation/PropertyList.h"
 #include "screensaver/ScreenSaverDefaults.h"
+#include "support/HostileInputs.h"
 #include "support/LogCapture.h"
 #include "support/TemporaryHome.h"
 
@@ -52,28 +53,6 @@ std::optional<Value> fileContents(const std::string& path) {
     return tree->toValue();
 }
 
-// A binary property list of 40 nested arrays that each refer twice to the next: 2^40 leaves once expanded.
-std::string exponentialBinaryList() {
-    constexpr int levels = 40;
-    std::string out = "bplist00";
-    std::vector<std::size_t> offsets;
-    for (int i = 0; i <= levels; ++i) {
-        offsets.push_back(out.size());
-        if (i < levels) {
-            out += {'\xA2', static_cast<char>(i + 1), static_cast<char>(i + 1)};
-        } else {
-            out += {'\x10', '\x01'};
-        }
-    }
-    std::size_t table = out.size();
-    for (auto offset : offsets) out += {static_cast<char>(offset >> 8), static_cast<char>(offset & 0xFF)};
-    out += std::string(6, '\0') + "\x02\x01";
-    for (std::uint64_t field : {std::uint64_t(levels + 1), std::uint64_t(0), std::uint64_t(table)}) {
-        for (int shift = 56; shift >= 0; shift -= 8) out += static_cast<char>((field >> shift) & 0xFF);
-    }
-    return out;
-}
-
 bool logMentions(const orvex::test::LogCapture& log, const std::string& text) {
     for (const auto& line : log.logLines()) {
         if (line.find(text) != std::string::npos) return true;
@@ -82,7 +61,7 @@ bool logMentions(const orvex::test::LogCapture& log, const std::string& text) {
 }
 
 class NSUserDefaultsTest : public ::testing::Test {
-  protected:
+protected:
     orvex::test::TemporaryHome home;
     orvex::test::LogCapture log;
 
@@ -208,7 +187,7 @@ TEST_F(NSUserDefaultsTest, UnreadableFileIsKeptAsideAndTheDomainStartsEmpty) {
         {"truncated", xmlOf({{"Active File Path", Value("/x.qtz")}}).substr(0, 120)},
         {"array", *PropertyList::fromValue(Value(Value::Array{Value(1)}), nullptr)->xml(nullptr)},
         {"empty", ""},
-        {"binary list of shared references", exponentialBinaryList()},
+        {"binary list of shared references", orvex::test::exponentialBinaryList()},
     };
     std::vector<std::string> corruptCopies;
     for (const auto& [label, bytes] : bad) {

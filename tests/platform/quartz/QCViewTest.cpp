@@ -10,6 +10,7 @@
 #include "appkit/NSImage.h"
 #include "appkit/NSWindow.h"
 #include "quartz/QCView.h"
+#include "support/HostileInputs.h"
 #include "support/LogCapture.h"
 #include "support/ManualRunLoop.h"
 
@@ -76,28 +77,6 @@ std::string binaryPropertyList(const std::string& xml) {
     return out;
 }
 
-// A binary property list of 40 nested arrays that each refer twice to the next: 2^40 leaves once expanded.
-std::string exponentialBinaryList() {
-    constexpr int levels = 40;
-    std::string out = "bplist00";
-    std::vector<std::size_t> offsets;
-    for (int i = 0; i <= levels; ++i) {
-        offsets.push_back(out.size());
-        if (i < levels) {
-            out += {'\xA2', static_cast<char>(i + 1), static_cast<char>(i + 1)};
-        } else {
-            out += {'\x10', '\x01'};
-        }
-    }
-    const std::size_t table = out.size();
-    for (auto offset : offsets) out += {static_cast<char>(offset >> 8), static_cast<char>(offset & 0xFF)};
-    out += std::string(6, '\0') + "\x02\x01";
-    for (std::uint64_t field : {std::uint64_t(levels + 1), std::uint64_t(0), std::uint64_t(table)}) {
-        for (int shift = 56; shift >= 0; shift -= 8) out += static_cast<char>((field >> shift) & 0xFF);
-    }
-    return out;
-}
-
 TEST(QCViewLoadTest, LoadsOurCompositionsAndRefusesEverythingElse) {
     orvex::test::LogCapture log;
     TemporaryFiles files;
@@ -120,7 +99,8 @@ TEST(QCViewLoadTest, LoadsOurCompositionsAndRefusesEverythingElse) {
         {"frame of three numbers", files.write("frame.qtz", replaced(small, "<real>0.25</real>", ""))},
         {"colour that is no colour", files.write("colour.qtz", replaced(small, "#203040", "navy"))},
         {"binary property list", files.write("binary.qtz", binaryPropertyList(small))},
-        {"binary list expanding exponentially", files.write("expanding.qtz", exponentialBinaryList())},
+        {"binary list expanding exponentially",
+         files.write("expanding.qtz", orvex::test::exponentialBinaryList())},
     };
     for (const auto& [what, path] : broken) {
         auto view = std::make_shared<QCView>();

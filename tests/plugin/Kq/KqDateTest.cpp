@@ -7,51 +7,19 @@
 
 #include "Kq/Classes/KqDate.h"
 #include "foundation/NSTimeZone.h"
+#include "support/ProcessTimeZone.h"
+#include "support/UserLocale.h"
 
 namespace {
 
 // 5 March 2024, 14:07:09.042 UTC.
 constexpr double kInstant = 731340429.042;
 
-class UserLocale {
-public:
-    explicit UserLocale(const char* identifier) : previous_(icu::Locale::getDefault()) {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(icu::Locale(identifier), status);
-    }
-    ~UserLocale() {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(previous_, status);
-    }
-
-private:
-    icu::Locale previous_;
-};
-
-class ProcessTimeZone {
-public:
-    explicit ProcessTimeZone(const char* tz) {
-        if (const char* old = std::getenv("TZ")) previous_ = old;
-        setenv("TZ", tz, 1);
-        foundation::NSTimeZone::resetSystemTimeZone();
-    }
-    ~ProcessTimeZone() {
-        if (previous_)
-            setenv("TZ", previous_->c_str(), 1);
-        else
-            unsetenv("TZ");
-        foundation::NSTimeZone::resetSystemTimeZone();
-    }
-
-private:
-    std::optional<std::string> previous_;
-};
-
 }  // namespace
 
 TEST(KqDateTest, EveryUTCStampOfTheExampleInstant) {
-    UserLocale locale("en_US");
-    ProcessTimeZone zone("America/Los_Angeles");  // has no effect on UTC stamps
+    orvex::test::UserLocale locale("en_US");
+    orvex::test::ProcessTimeZone zone("America/Los_Angeles");  // has no effect on UTC stamps
     using Stamp = std::string (*)(double);
     const std::pair<Stamp, std::string> stamps[] = {
         {kq::dateID, "20240305"},
@@ -80,9 +48,9 @@ TEST(KqDateTest, EveryUTCStampOfTheExampleInstant) {
 }
 
 TEST(KqDateTest, ProcessTimeZoneAheadOfUTCMovesOnlyTheLocalYears) {
-    UserLocale locale("en_US");
-    ProcessTimeZone zone("Etc/GMT-1");           // one hour ahead of UTC
-    constexpr double newYearsEve = 757380600.0;  // 31 December 2024, 23:30 UTC
+    orvex::test::UserLocale locale("en_US");
+    orvex::test::ProcessTimeZone zone("Etc/GMT-1");  // one hour ahead of UTC
+    constexpr double newYearsEve = 757380600.0;      // 31 December 2024, 23:30 UTC
     EXPECT_EQ(kq::universalYear(newYearsEve), "2024");
     EXPECT_EQ(kq::datetimeID(newYearsEve), "20241231233000");
     EXPECT_EQ(kq::year(newYearsEve), "2025");
@@ -90,14 +58,14 @@ TEST(KqDateTest, ProcessTimeZoneAheadOfUTCMovesOnlyTheLocalYears) {
 }
 
 TEST(KqDateTest, MillisecondsAreCutAndEarlyYearsUnpadded) {
-    UserLocale locale("en_US");
+    orvex::test::UserLocale locale("en_US");
     EXPECT_EQ(kq::timeMsIDDotted(731340429.9996), "14.07.09.999");
     const double year999 = (999.5 - 2001.0) * 365.2425 * 86400.0;
     EXPECT_EQ(kq::dateIDDashed(year999).size(), std::string("2024-03-05").size() - 1);
 }
 
 TEST(KqDateTest, UserLocaleWithAnotherCalendarGivesItsYearInEveryStamp) {
-    UserLocale locale("th_TH");
+    orvex::test::UserLocale locale("th_TH");
     EXPECT_EQ(kq::dateFormattedYearTimeMiliSecondsID(kInstant), "2567-03-05 14.07.09.042");
     EXPECT_EQ(kq::universalYear(kInstant), "2567");
     EXPECT_EQ(kq::year(kInstant), "2024");  // its own locale, "en_US"
