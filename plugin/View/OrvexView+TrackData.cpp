@@ -43,9 +43,11 @@ long long leadingInteger(const std::string& s) {
 std::int64_t lengthInMilliseconds(const std::string& time) {
     auto colon = time.find(':');
     if (colon == std::string::npos || time.find(':', colon + 1) != std::string::npos) return 0;
-    long long minutes = leadingInteger(time.substr(0, colon));
-    long long seconds = leadingInteger(time.substr(colon + 1));
-    return static_cast<std::int64_t>((minutes * 60 + seconds) * 1000);
+    // Wide arithmetic, clamped: a peer's absurd "Time" must not overflow.
+    const __int128 minutes = leadingInteger(time.substr(0, colon));
+    const __int128 seconds = leadingInteger(time.substr(colon + 1));
+    const __int128 ms = (minutes * 60 + seconds) * 1000;
+    return static_cast<std::int64_t>(std::clamp<__int128>(ms, INT64_MIN, INT64_MAX));
 }
 
 std::shared_ptr<foundation::NSObject> emptyArtwork() {

@@ -78,8 +78,18 @@ protected:
 TEST_F(TrackDataTest, LengthRuleReadsMinutesAndSecondsOnly) {
     show("AllTrackInputs.qtz");
     const std::pair<const char*, std::int64_t> cases[] = {
-        {"3:45", 225000},   {"61:05", 3665000}, {"1:02:03", 0},    {"", 0},         {"345", 0},
-        {" 3: 45", 225000}, {"-1:30", -30000},  {"+2:00", 120000}, {"x:10", 10000}, {"3:", 180000},
+        {"3:45", 225000},
+        {"61:05", 3665000},
+        {"1:02:03", 0},
+        {"", 0},
+        {"345", 0},
+        {" 3: 45", 225000},
+        {"-1:30", -30000},
+        {"+2:00", 120000},
+        {"x:10", 10000},
+        {"3:", 180000},
+        {"99999999999999999999:00", INT64_MAX},
+        {"-99999999999999999999:00", INT64_MIN},
     };
     for (const auto& [time, expected] : cases) {
         view->setTrackDataFromPacket(packet({{"Time", time}, {"Length", "whatever"}}));
