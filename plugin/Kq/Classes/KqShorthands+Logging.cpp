@@ -1,4 +1,4 @@
-#include "Kq/Classes/KqShorthands.h"
+#include "Kq/Classes/KqShorthands+Logging.h"
 
 #include "foundation/StandardOutput.h"
 
