@@ -11,10 +11,11 @@ DispatchQueue& DispatchQueue::main() {
 }
 
 DispatchQueue& DispatchQueue::global(QualityOfService qos) {
-    static DispatchQueue* queues[] = {
-        new DispatchQueue(false, QualityOfService::Background), new DispatchQueue(false, QualityOfService::Utility),
-        new DispatchQueue(false, QualityOfService::Default), new DispatchQueue(false, QualityOfService::UserInitiated),
-        new DispatchQueue(false, QualityOfService::UserInteractive)};
+    static DispatchQueue* queues[] = {new DispatchQueue(false, QualityOfService::Background),
+                                      new DispatchQueue(false, QualityOfService::Utility),
+                                      new DispatchQueue(false, QualityOfService::Default),
+                                      new DispatchQueue(false, QualityOfService::UserInitiated),
+                                      new DispatchQueue(false, QualityOfService::UserInteractive)};
     return *queues[static_cast<int>(qos)];
 }
 
@@ -33,6 +34,11 @@ void DispatchQueue::asyncAfter(double seconds, Block block) {
         foundation::NSRunLoop::mainRunLoop().schedule(
             seconds, [this, block = std::move(block)]() mutable { async(std::move(block)); });
     }
+}
+
+void DispatchQueue::asyncAfter(DispatchTime deadline, Block block) {
+    if (deadline.isDistantFuture()) return;
+    asyncAfter(deadline.secondsFromNow(), std::move(block));
 }
 
 }  // namespace dispatch

@@ -4,3 +4,4 @@
 
 #include "Kq/Classes/KqShorthands+Collections.h"
 #include "Kq/Classes/KqShorthands+Logging.h"
+#include "Kq/Classes/KqShorthands+Timing.h"
