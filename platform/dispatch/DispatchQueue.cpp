@@ -11,11 +11,10 @@ DispatchQueue& DispatchQueue::main() {
 }
 
 DispatchQueue& DispatchQueue::global(QualityOfService qos) {
-    static DispatchQueue* queues[] = {new DispatchQueue(false, QualityOfService::Background),
-                                      new DispatchQueue(false, QualityOfService::Utility),
-                                      new DispatchQueue(false, QualityOfService::Default),
-                                      new DispatchQueue(false, QualityOfService::UserInitiated),
-                                      new DispatchQueue(false, QualityOfService::UserInteractive)};
+    static DispatchQueue* queues[] = {
+        new DispatchQueue(false, QualityOfService::Background), new DispatchQueue(false, QualityOfService::Utility),
+        new DispatchQueue(false, QualityOfService::Default), new DispatchQueue(false, QualityOfService::UserInitiated),
+        new DispatchQueue(false, QualityOfService::UserInteractive)};
     return *queues[static_cast<int>(qos)];
 }
 

@@ -6,13 +6,7 @@
 
 namespace dispatch {
 
-enum class QualityOfService {
-    Background = 0,
-    Utility = 1,
-    Default = 2,
-    UserInitiated = 3,
-    UserInteractive = 4
-};
+enum class QualityOfService { Background = 0, Utility = 1, Default = 2, UserInitiated = 3, UserInteractive = 4 };
 
 // A queue work is handed to. The main queue runs its work on the main run loop; the global queues
 // share one worker pool in which higher classes of service run first.
@@ -40,15 +34,9 @@ private:
     QualityOfService qos_;
 };
 
-inline DispatchQueue& dispatch_get_main_queue() {
-    return DispatchQueue::main();
-}
-inline DispatchQueue& dispatch_get_global_queue(QualityOfService qos) {
-    return DispatchQueue::global(qos);
-}
-inline void dispatch_async(DispatchQueue& queue, DispatchQueue::Block block) {
-    queue.async(std::move(block));
-}
+inline DispatchQueue& dispatch_get_main_queue() { return DispatchQueue::main(); }
+inline DispatchQueue& dispatch_get_global_queue(QualityOfService qos) { return DispatchQueue::global(qos); }
+inline void dispatch_async(DispatchQueue& queue, DispatchQueue::Block block) { queue.async(std::move(block)); }
 inline void dispatch_after(double seconds, DispatchQueue& queue, DispatchQueue::Block block) {
     queue.asyncAfter(seconds, std::move(block));
 }
