@@ -17,7 +17,8 @@ extern "C" __attribute__((visibility("default"))) screensaver::ViewFactory Scree
     const char* principalClassName, const char* bundlePath) {
     if (!principalClassName || std::strcmp(principalClassName, "OrvexView") != 0) return nullptr;
     if (auto bundle = foundation::NSBundle::bundleWithPath(bundlePath ? bundlePath : "")) {
-        for (const char* name : {"OrvexView", "Settings", "PreferencesWC", "KqiTunesManager"}) {
+        for (const char* name :
+             {"OrvexView", "Settings", "PreferencesWC", "KqiTunesManager", "InfoKit", "BuildKit"}) {
             foundation::NSBundle::registerBundleForClass(name, bundle);
         }
     }

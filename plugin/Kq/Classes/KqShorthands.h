@@ -4,4 +4,5 @@
 
 #include "Kq/Classes/KqShorthands+Collections.h"
 #include "Kq/Classes/KqShorthands+Logging.h"
+#include "Kq/Classes/KqShorthands+SystemInfo.h"
 #include "Kq/Classes/KqShorthands+Timing.h"

@@ -1,0 +1,4 @@
+#pragma once
+
+// The library's application delegate: it declares nothing of its own.
+class KqAppDelegate {};
