@@ -55,6 +55,12 @@ class NSURL : public NSObject {
     // How many directory entries a resolution may look at in its search.
     static constexpr int bookmarkSearchEntryLimit = 20000;
 
+    // The item an alias file points to. Linux has no alias files: symbolic links stand for them and are
+    // followed to the end (the path made canonical); any other existing item resolves to itself. Nil
+    // with an error when the item or the end of its links does not exist. The options are not used.
+    static std::shared_ptr<NSURL> URLByResolvingAliasFileAtURL(const NSURL& url, unsigned long options,
+                                                               std::shared_ptr<NSError>* error);
+
     // True, and counted, when the URL names a file this process can read. As the platform is lenient
     // here, URLs that were not resolved from a security-scoped bookmark are treated the same.
     bool startAccessingSecurityScopedResource();
