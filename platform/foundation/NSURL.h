@@ -82,4 +82,7 @@ class NSURL : public NSObject {
     std::atomic<int> accessCount_{0};
 };
 
+// Each "%" and two hex digits becomes its byte; anything else stays as written.
+std::string percentDecode(const std::string& text);
+
 }  // namespace foundation

@@ -4,5 +4,7 @@
 
 #include "Kq/Classes/KqShorthands+Collections.h"
 #include "Kq/Classes/KqShorthands+Logging.h"
+#include "Kq/Classes/KqShorthands+Notifications.h"
 #include "Kq/Classes/KqShorthands+SystemInfo.h"
 #include "Kq/Classes/KqShorthands+Timing.h"
+#include "Kq/Classes/KqShorthands+URLQuery.h"
