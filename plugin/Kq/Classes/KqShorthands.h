@@ -4,3 +4,4 @@
 
 #include "Kq/Classes/KqShorthands+Logging.h"
 #include "Kq/Classes/KqShorthands+Numbers.h"
+#include "Kq/Classes/Stopwatch.h"
