@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "Kq/Classes/KqShorthands+Collections.h"
 #include "foundation/SystemLog.h"
 
@@ -8,6 +10,14 @@ namespace detail {
 void logRefusedCollectionArgument(const std::string& member, std::int64_t value, std::size_t count) {
     foundation::NSLog("%@ refuses %@ for a collection of %@ elements",
                       {member, std::to_string(value), std::to_string(count)});
+}
+
+std::size_t takenCount(const std::string& member, std::int64_t n, std::size_t count) {
+    if (n < 0) {
+        logRefusedCollectionArgument(member, n, count);
+        return 0;
+    }
+    return std::min<std::size_t>(static_cast<std::uint64_t>(n), count);
 }
 
 }  // namespace detail

@@ -21,6 +21,10 @@ namespace detail {
 // Logs a refused count or index; the member then answers as its comment says.
 void logRefusedCollectionArgument(const std::string& member, std::int64_t value, std::size_t count);
 
+// How many of `count` elements a prefix or suffix of n takes: n, at most the count; 0, logged, for a
+// negative n.
+std::size_t takenCount(const std::string& member, std::int64_t n, std::size_t count);
+
 template <class T>
 std::optional<std::size_t> firstIndex(const std::vector<T>& array, const T& element) {
     auto it = std::find(array.begin(), array.end(), element);
@@ -56,24 +60,16 @@ void move(std::vector<T>& array, const T& element, const T& pivotElement, std::s
 // and gives the empty array.
 template <class T>
 std::vector<T> prefix(const std::vector<T>& array, std::int64_t n) {
-    if (n < 0) {
-        detail::logRefusedCollectionArgument("prefix(_:)", n, array.size());
-        return {};
-    }
-    const auto count = std::min<std::size_t>(static_cast<std::uint64_t>(n), array.size());
-    return std::vector<T>(array.begin(), array.begin() + static_cast<std::ptrdiff_t>(count));
+    const auto count = static_cast<std::ptrdiff_t>(detail::takenCount("prefix(_:)", n, array.size()));
+    return std::vector<T>(array.begin(), array.begin() + count);
 }
 
 // The last n elements in their order; the whole array when n reaches the count. A negative n is
 // refused (logged) and gives the empty array.
 template <class T>
 std::vector<T> suffix(const std::vector<T>& array, std::int64_t n) {
-    if (n < 0) {
-        detail::logRefusedCollectionArgument("suffix(_:)", n, array.size());
-        return {};
-    }
-    const auto count = std::min<std::size_t>(static_cast<std::uint64_t>(n), array.size());
-    return std::vector<T>(array.end() - static_cast<std::ptrdiff_t>(count), array.end());
+    const auto count = static_cast<std::ptrdiff_t>(detail::takenCount("suffix(_:)", n, array.size()));
+    return std::vector<T>(array.end() - count, array.end());
 }
 
 template <class T>
