@@ -25,8 +25,8 @@ bool isUnderRoot(const std::string& path, const std::string& root) {
     return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
 }
 
-constexpr FSEventStreamEventFlags kHistoryFlags =
-    kFSEventStreamEventFlagMustScanSubDirs | kFSEventStreamEventFlagKernelDropped;
+constexpr FSEventStreamEventFlags kTrimmedFlags =
+    kFSEventStreamEventFlagMustScanSubDirs | kFSEventStreamEventFlagUserDropped;
 
 }  // namespace
 
@@ -127,11 +127,11 @@ void FSEventStream::deliverPending() {
     };
     if (slice.droppedThrough > cursor_) {
         // Records this stream had not seen were trimmed from the journal: its roots must be scanned.
-        for (const auto& root : roots_) add(root, kHistoryFlags, slice.droppedThrough);
+        for (const auto& root : roots_) add(root, kTrimmedFlags, slice.droppedThrough);
     }
     for (const auto& entry : slice.records) {
         if (!covers(entry.path)) continue;
-        if (fileEvents || (entry.flags & kHistoryFlags)) {
+        if (fileEvents || (entry.flags & kFSEventStreamEventFlagMustScanSubDirs)) {
             add(entry.path, entry.flags, entry.eventId);
             continue;
         }

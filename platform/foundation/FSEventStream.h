@@ -24,6 +24,7 @@ inline constexpr FSEventStreamCreateFlags kFSEventStreamCreateFlagFileEvents = 0
 
 inline constexpr FSEventStreamEventFlags kFSEventStreamEventFlagNone = 0x0;
 inline constexpr FSEventStreamEventFlags kFSEventStreamEventFlagMustScanSubDirs = 0x1;
+inline constexpr FSEventStreamEventFlags kFSEventStreamEventFlagUserDropped = 0x2;
 inline constexpr FSEventStreamEventFlags kFSEventStreamEventFlagKernelDropped = 0x4;
 inline constexpr FSEventStreamEventFlags kFSEventStreamEventFlagItemCreated = 0x100;
 inline constexpr FSEventStreamEventFlags kFSEventStreamEventFlagItemRemoved = 0x200;

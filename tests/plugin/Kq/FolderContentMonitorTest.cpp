@@ -152,6 +152,17 @@ TEST_F(FolderContentMonitorTest, AMonitorDroppedByItsOwnCallbackLivesUntilTheBat
     EXPECT_GE(delivered, 1u);
 }
 
+namespace {
+// Whether the root was reported as needing a scan, with the flag that says why.
+bool askedToScan(const std::vector<Event>& events, const std::string& root, std::uint32_t why) {
+    const auto wanted = foundation::kFSEventStreamEventFlagMustScanSubDirs | why;
+    for (const auto& event : events) {
+        if (event.eventPath == root && (event.eventFlags & wanted) == wanted) return true;
+    }
+    return false;
+}
+}  // namespace
+
 TEST_F(FolderContentMonitorTest, ABacklogLargerThanTheJournalAsksForAScan) {
     auto monitor = make();
     monitor->start();
@@ -161,12 +172,19 @@ TEST_F(FolderContentMonitorTest, ABacklogLargerThanTheJournalAsksForAScan) {
     for (std::size_t i = 0; i <= foundation::FSEventJournal::capacity; ++i)
         write(tree + "/f" + std::to_string(i));
     monitor->start();
-    ASSERT_TRUE(run.waitFor([&] {
-        for (const auto& event : events) {
-            if (event.eventPath == tree &&
-                (event.eventFlags & foundation::kFSEventStreamEventFlagMustScanSubDirs))
-                return true;
-        }
-        return false;
-    }));
+    ASSERT_TRUE(run.waitFor(
+        [&] { return askedToScan(events, tree, foundation::kFSEventStreamEventFlagUserDropped); }));
+}
+
+TEST_F(FolderContentMonitorTest, AnOverflowingKernelQueueAsksForAScan) {
+    std::ifstream limitFile("/proc/sys/fs/inotify/max_queued_events");
+    std::size_t limit = 0;
+    if (!(limitFile >> limit) || limit > 65536)
+        GTEST_SKIP() << "the kernel's queue is too long to fill quickly";
+    auto monitor = make();
+    monitor->start();
+    // Each new file queues a creation and a modification; the run loop does not read while we write.
+    for (std::size_t i = 0; i < limit / 2 + 64; ++i) write(tree + "/f" + std::to_string(i));
+    ASSERT_TRUE(run.waitFor(
+        [&] { return askedToScan(events, tree, foundation::kFSEventStreamEventFlagKernelDropped); }));
 }
