@@ -99,6 +99,9 @@ TEST_F(FolderContentMonitorTest, ANewSubfolderIsWatchedAndWhatAppearedInItIsRepo
     std::filesystem::create_directory(tree + "/sub/deeper");
     std::filesystem::create_symlink("../early.txt", tree + "/sub/deeper/link");
     ASSERT_TRUE(waitForEvent(tree + "/sub/deeper/link", FSEventFlag::created | FSEventFlag::isSymlink));
+    std::filesystem::create_hard_link(tree + "/sub/early.txt", tree + "/sub/hard");
+    ASSERT_TRUE(waitForEvent(tree + "/sub/hard",
+                             FSEventFlag::created | FSEventFlag::isFile | FSEventFlag::isHardlink));
     write(tree + "/sub/early.txt", "more");
     ASSERT_TRUE(waitForEvent(tree + "/sub/early.txt", FSEventFlag::modified | FSEventFlag::isFile));
     std::filesystem::remove(tree + "/sub/early.txt");
