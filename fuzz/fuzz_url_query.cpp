@@ -1,9 +1,9 @@
 // A URL text is outside input: whatever its query holds, taking it apart into items and parameters must
 // neither crash nor read out of bounds, and every name and value must come back as UTF-8 text.
+#include <unicode/utf8.h>
+
 #include <cstdint>
 #include <string>
-
-#include <unicode/utf8.h>
 
 #include "Kq/Classes/KqShorthands+URLQuery.h"
 #include "foundation/URLComponents.h"

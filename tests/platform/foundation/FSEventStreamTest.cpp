@@ -1,10 +1,9 @@
-#include "foundation/FSEventStream.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "foundation/FSEventStream.h"
 #include "support/LogCapture.h"
 #include "support/ManualRunLoop.h"
 #include "support/TemporaryHome.h"
@@ -22,8 +21,8 @@ class FSEventStreamTest : public ::testing::Test {
 protected:
     std::shared_ptr<FSEventStream> make(FSEventStreamCreateFlags createFlags, const std::string& root) {
         auto stream = FSEventStream::create(
-            [this](FSEventStream&, std::size_t count, const Value& paths, const FSEventStreamEventFlags* flags,
-                   const FSEventStreamEventId*) {
+            [this](FSEventStream&, std::size_t count, const Value& paths,
+                   const FSEventStreamEventFlags* flags, const FSEventStreamEventId*) {
                 Batch batch;
                 for (std::size_t i = 0; i < count; ++i) {
                     batch.paths.push_back(*(*paths.array())[i].string());
