@@ -8,6 +8,7 @@
 
 #include "Kq/Classes/KqShorthands+Parsing.h"
 #include "foundation/NSJSONSerialization.h"
+#include "foundation/NSNumberFormatter.h"
 #include "foundation/NSString.h"
 #include "foundation/NSStringEncoding.h"
 
@@ -62,6 +63,24 @@ std::optional<double> doubleValue(const std::string& text) {
     const double value = strtod_l(text.c_str(), &end, cLocale);
     if (end != text.c_str() + text.size()) return std::nullopt;
     return value;
+}
+
+namespace {
+
+foundation::NSNumberFormatter decimalFormatter() {
+    foundation::NSNumberFormatter formatter;
+    formatter.setNumberStyle(foundation::NSNumberFormatterStyle::DecimalStyle);
+    return formatter;
+}
+
+}  // namespace
+
+std::optional<foundation::NSDecimal> decimalValue(const std::string& text) {
+    return decimalFormatter().decimalFromString(text);
+}
+
+foundation::Value numberValue(const std::string& text) {
+    return decimalFormatter().numberFromString(text);
 }
 
 std::vector<std::optional<std::uint8_t>> asciiDecimalCode(const std::string& text) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/NSDecimal.h"
 #include "foundation/NSScanner.h"
 #include "foundation/Value.h"
 
@@ -20,6 +21,11 @@ std::optional<std::uint64_t> uIntValue(const std::string& text);
 // A C-locale floating-point text, consumed whole; leading white space is refused. "nan" and "inf" read
 // as the standard library reads them.
 std::optional<double> doubleValue(const std::string& text);
+// The text read by a new decimal-style number formatter in the user's locale ("1,234.5" in en_US,
+// "1.234,5" in de_DE), the whole text or nothing: as a decimal, and as the number object (the integer
+// kind for a whole number, else the double kind; nil when it does not read).
+std::optional<foundation::NSDecimal> decimalValue(const std::string& text);
+foundation::Value numberValue(const std::string& text);
 // One entry per character: its ASCII code, or none outside ASCII ("\r\n" counts as the line feed).
 std::vector<std::optional<std::uint8_t>> asciiDecimalCode(const std::string& text);
 // The text's JSON when it is an object; none when it does not parse or is anything else.

@@ -72,7 +72,7 @@ std::string CharacterMembers::stringValue(const std::string& character) {
     return character;
 }
 
-std::optional<std::string> characterValue(char32_t scalar) {
+std::optional<std::string> UnicodeScalarMembers::characterValue(char32_t scalar) {
     if (scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) return std::nullopt;
     std::string out;
     if (scalar < 0x80) {
@@ -93,7 +93,7 @@ std::optional<std::string> characterValue(char32_t scalar) {
     return out;
 }
 
-std::optional<std::string> stringValue(char32_t scalar) {
+std::optional<std::string> UnicodeScalarMembers::stringValue(char32_t scalar) {
     return characterValue(scalar);
 }
 

@@ -38,9 +38,12 @@ struct CharacterMembers {
     static std::string delta(const std::string& character);
     static std::string stringValue(const std::string& character);
 };
-// The scalar as a one-character text; none for a surrogate or a value past U+10FFFF.
-std::optional<std::string> characterValue(char32_t scalar);
-std::optional<std::string> stringValue(char32_t scalar);
+// The scalar as a one-character text; none for a surrogate or a value past U+10FFFF. (Members of
+// Unicode.Scalar: the numbers' stringValue would clash with an integer receiver.)
+struct UnicodeScalarMembers {
+    static std::optional<std::string> characterValue(char32_t scalar);
+    static std::optional<std::string> stringValue(char32_t scalar);
+};
 
 // Positions: `i` characters from the start. Positions outside the text give none.
 // The byte offset of position `i` (0 to the length, the length giving the text's end).

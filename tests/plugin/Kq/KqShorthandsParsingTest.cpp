@@ -62,6 +62,33 @@ TEST(KqParsing, ReadsDoublesInTheCLocaleWhateverTheUsersLocale) {
               std::nullopt);
 }
 
+TEST(KqParsing, ReadsNumbersWithTheUsersDecimalFormat) {
+    struct Case {
+        const char* locale;
+        std::string text;
+        std::optional<std::string> decimal;
+    };
+    const std::vector<Case> cases = {
+        {"en_US", "1,234.5", "1234.5"},   {"en_US", "-42", "-42"},
+        {"en_US", "0.1", "0.1"},          {"en_US", "12345678901234567890.25", "12345678901234567890.25"},
+        {"de_DE", "1.234,5", "1234.5"},   {"de_DE", "2,5", "2.5"},
+        {"en_US", "", std::nullopt},      {"en_US", "abc", std::nullopt},
+        {"en_US", "12abc", std::nullopt}, {"en_US", "1 2", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        orvex::test::UserLocale locale(c.locale);
+        auto decimal = decimalValue(c.text);
+        EXPECT_EQ(decimal ? std::optional(decimal->stringValue()) : std::nullopt, c.decimal)
+            << c.locale << " " << c.text;
+        EXPECT_EQ(numberValue(c.text).isNil(), !c.decimal) << c.text;
+    }
+    orvex::test::UserLocale locale("en_US");
+    EXPECT_EQ(numberValue("1,234").kind(), foundation::Value::Kind::Integer);
+    EXPECT_EQ(numberValue("1,234"), foundation::Value(1234));
+    EXPECT_EQ(numberValue("2.5").kind(), foundation::Value::Kind::Double);
+    EXPECT_EQ(numberValue("2.5"), foundation::Value(2.5));
+}
+
 TEST(KqParsing, GivesASCIICodesPerCharacter) {
     using Codes = std::vector<std::optional<std::uint8_t>>;
     EXPECT_EQ(asciiDecimalCode(""), Codes{});

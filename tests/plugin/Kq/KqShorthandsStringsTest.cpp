@@ -21,10 +21,10 @@ TEST(KqStrings, HoldsTheModuleConstantsAndBridges) {
     EXPECT_EQ(keyEquivalentEscape(), "\x1B");
     EXPECT_EQ(CharacterMembers::delta("x"), deltaChar());
     EXPECT_EQ(CharacterMembers::stringValue(kDecomposedE), kDecomposedE);
-    EXPECT_EQ(characterValue(U'\U0001F600'), kGrinning);
-    EXPECT_EQ(stringValue(U'A'), "A");
-    EXPECT_EQ(stringValue(U'\u00E9'), kComposedE);
-    EXPECT_EQ(stringValue(char32_t{0xD800}), std::nullopt);
+    EXPECT_EQ(UnicodeScalarMembers::characterValue(U'\U0001F600'), kGrinning);
+    EXPECT_EQ(UnicodeScalarMembers::stringValue(U'A'), "A");
+    EXPECT_EQ(UnicodeScalarMembers::stringValue(U'\u00E9'), kComposedE);
+    EXPECT_EQ(UnicodeScalarMembers::stringValue(char32_t{0xD800}), std::nullopt);
     EXPECT_TRUE(isNotEmpty(" "));
     EXPECT_FALSE(isNotEmpty(""));
     EXPECT_EQ(nsString("a"), "a");
