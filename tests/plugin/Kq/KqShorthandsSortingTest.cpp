@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Kq/Classes/KqShorthands+Sorting.h"
@@ -49,6 +50,20 @@ TEST(KqSorting, SortsURLsByTheirPathsAndKeepsEqualPathsInOrder) {
     EXPECT_EQ(sorted, (std::vector{b9, b10, first, second}));
     EXPECT_EQ(sortedFinderLike(std::vector{second, first}), (std::vector{second, first}));
     EXPECT_TRUE(sortedFinderLike(std::vector<std::shared_ptr<foundation::NSURL>>{}).empty());
+}
+
+TEST(KqSortingConcurrency, SortsOnSeveralThreadsAtOnce) {
+    orvex::test::UserLocale locale("en_US");
+    Texts names;
+    for (int i = 200; i > 0; --i) names.push_back("item " + std::to_string(i));
+    const Texts expected = sortedFinderLike(names);
+    std::vector<Texts> results(4);
+    std::vector<std::thread> threads;
+    for (auto& result : results) threads.emplace_back([&] { result = sortedFinderLike(names); });
+    for (auto& thread : threads) thread.join();
+    for (const auto& result : results) EXPECT_EQ(result, expected);
+    EXPECT_EQ(expected.front(), "item 1");
+    EXPECT_EQ(expected.back(), "item 200");
 }
 
 }  // namespace
