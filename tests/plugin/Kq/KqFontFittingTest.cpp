@@ -1,6 +1,7 @@
 // Font-size fitting, measured with DejaVu Sans (fonts-dejavu-core).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <regex>
 #include <string>
 
@@ -76,6 +77,21 @@ TEST(KqFontFitting, TheDictionaryDescribesTheSizeAfterTheOneFound) {
     EXPECT_EQ(all->at("FontSize"), foundation::Value(127));
     EXPECT_EQ(*all->at("SizeHeight").number(),
               static_cast<float>(appkit::NSFont::fontWithName(kFont, 127)->lineHeight()));
+}
+
+TEST(KqFontFitting, TakesBoxesNoNumberCanHold) {
+    const double huge = 1e300, nan = std::nan("");
+    EXPECT_EQ(fontSizeToFitRect(kText, NSMakeRect(0, 0, huge, huge), kFont), 127);
+    EXPECT_EQ(fontSizeToFitRect(kText, NSMakeRect(0, 0, -huge, 50), kFont), 6);
+    EXPECT_EQ(fontSizeToFitRect(kText, NSMakeRect(0, 0, nan, nan), kFont), 127);
+    EXPECT_EQ(fontSizeToFitRectData(kText, NSMakeRect(0, 0, huge, 0), kFont, 0, 0)->at("FontSize"),
+              foundation::Value(127));
+    orvex::test::LogCapture logs;
+    EXPECT_EQ(fontSizeToFit(kText, NSMakeSize(nan, huge), kFont, true), 128.0);
+    EXPECT_EQ(logs.outputLines().back(),
+              "128.0 " + std::to_string(static_cast<int>(widthAt(kText, 128))) + " " +
+                  std::to_string(static_cast<int>(appkit::NSFont::fontWithName(kFont, 128)->lineHeight())) +
+                  " - 0 9000000000000000000");
 }
 
 TEST(KqFontFitting, AnUnknownFontGivesNoSize) {
