@@ -19,7 +19,8 @@ bool ProcessLauncher::launch(const std::vector<std::string>& arguments, Completi
     task->setStandardError(nullDevice);
     task->setTerminationHandler([completion](foundation::NSTask& ended) {
         if (!completion) return;
-        const bool signalled = ended.terminationReason() == foundation::NSTaskTerminationReason::UncaughtSignal;
+        const bool signalled =
+            ended.terminationReason() == foundation::NSTaskTerminationReason::UncaughtSignal;
         const int status = signalled ? 128 + ended.terminationStatus() : ended.terminationStatus();
         foundation::NSRunLoop::mainRunLoop().enqueue([completion, status] { completion(status); });
     });

@@ -53,7 +53,9 @@ DescriptorMonitor::DescriptorMonitor() : state_(new State) {
     thread.detach();
 }
 
-bool DescriptorMonitor::isMonitorThread() const { return std::this_thread::get_id() == state_->thread; }
+bool DescriptorMonitor::isMonitorThread() const {
+    return std::this_thread::get_id() == state_->thread;
+}
 
 DescriptorMonitor::Token DescriptorMonitor::watch(int fd, Handler handler) {
     std::lock_guard lock(state_->mutex);
@@ -80,9 +82,9 @@ void DescriptorMonitor::after(double seconds, std::function<void()> block) {
     const double delay = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
     {
         std::lock_guard lock(state_->mutex);
-        state_->timers.emplace(Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                  std::chrono::duration<double>(delay)),
-                               std::move(block));
+        state_->timers.emplace(
+            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delay)),
+            std::move(block));
     }
     std::uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(state_->wake, &one, sizeof one);
@@ -96,7 +98,8 @@ void DescriptorMonitor::run() {
         {
             std::lock_guard lock(state_->mutex);
             if (!state_->timers.empty()) {
-                auto wait = std::chrono::ceil<std::chrono::milliseconds>(state_->timers.begin()->first - Clock::now());
+                auto wait = std::chrono::ceil<std::chrono::milliseconds>(state_->timers.begin()->first -
+                                                                         Clock::now());
                 timeout = static_cast<int>(std::max<long long>(0, std::min<long long>(wait.count(), 60'000)));
             }
         }

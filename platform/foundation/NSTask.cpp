@@ -48,7 +48,8 @@ void reapIfEnded(const std::shared_ptr<NSTask>& task, const std::shared_ptr<NSTa
 
 void watchForExit(const std::shared_ptr<NSTask>& task, const std::shared_ptr<NSTask::Child>& child) {
     if (child->pidfd >= 0) {
-        child->watch = DescriptorMonitor::shared().watch(child->pidfd, [task, child](bool) { reapIfEnded(task, child); });
+        child->watch = DescriptorMonitor::shared().watch(child->pidfd,
+                                                         [task, child](bool) { reapIfEnded(task, child); });
         if (child->watch) return;
     }
     DescriptorMonitor::shared().after(kExitPollSeconds, [task, child] { reapIfEnded(task, child); });
@@ -65,7 +66,9 @@ void reapIfEnded(const std::shared_ptr<NSTask>& task, const std::shared_ptr<NSTa
         const bool ended = result == 0 && info.si_pid == child->pid;
         const bool lost = result != 0 && errno == ECHILD;  // someone reaped it already
         if (!ended && !lost) {
-            if (child->watch == 0) DescriptorMonitor::shared().after(kExitPollSeconds, [task, child] { reapIfEnded(task, child); });
+            if (child->watch == 0)
+                DescriptorMonitor::shared().after(kExitPollSeconds,
+                                                  [task, child] { reapIfEnded(task, child); });
             return;
         }
         if (child->watch) DescriptorMonitor::shared().unwatch(child->watch);
@@ -124,7 +127,8 @@ std::optional<NSError> NSTask::launch() {
 
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
-    const std::pair<const Handle*, int> standard[] = {{&input_, STDIN_FILENO}, {&output_, STDOUT_FILENO}, {&error_, STDERR_FILENO}};
+    const std::pair<const Handle*, int> standard[] = {
+        {&input_, STDIN_FILENO}, {&output_, STDOUT_FILENO}, {&error_, STDERR_FILENO}};
     for (const auto& [handle, target] : standard) {
         if (handle->handle && handle->handle->fileDescriptor() >= 0)
             posix_spawn_file_actions_adddup2(&files, handle->handle->fileDescriptor(), target);
@@ -140,7 +144,8 @@ std::optional<NSError> NSTask::launch() {
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     pid_t pid = -1;
     int error = posix_spawnp(&pid, argv[0], &files, &attributes, argv.data(), environ);

@@ -6,4 +6,5 @@
 #include "Kq/Classes/KqShorthands+Geometry.h"
 #include "Kq/Classes/KqShorthands+Logging.h"
 #include "Kq/Classes/KqShorthands+Numbers.h"
+#include "Kq/Classes/KqShorthands+Shell.h"
 #include "Kq/Classes/Stopwatch.h"
