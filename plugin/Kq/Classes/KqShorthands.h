@@ -2,6 +2,7 @@
 
 // The library's grab-bag, one topic per header: include this for all of it, or the topic's own header.
 
+#include "Kq/Classes/KqShorthands+Colour.h"
 #include "Kq/Classes/KqShorthands+Conversions.h"
 #include "Kq/Classes/KqShorthands+Geometry.h"
 #include "Kq/Classes/KqShorthands+Logging.h"
