@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <poll.h>
 
 #include <cerrno>
@@ -31,6 +32,7 @@ constexpr double kDefaultLimit = 10.0;
 // More output than this is not taken in: a command that writes without end cannot exhaust memory.
 constexpr std::size_t kLargestOutput = 64 * 1024 * 1024;
 const char* const kShell = "/bin/sh";
+constexpr int kPipeCapacity = 1 << 20;
 
 std::shared_ptr<NSTask> shellTask(const std::string& command) {
     auto task = std::make_shared<NSTask>();
@@ -137,6 +139,8 @@ ShellCommandResult runShellCommand(const std::string& command, bool logErrors, d
         return {std::nullopt, launchFailure(command, posixError(errno)),
                 ShellCommandStatus::runExceptionError};
     task->setStandardOutput(pipe);
+    // A larger pipe means fewer wake-ups for a command that writes much (the kernel may refuse: fine).
+    fcntl(pipe->fileHandleForReading()->fileDescriptor(), F_SETPIPE_SZ, kPipeCapacity);
     if (!logErrors) {
         auto nullDevice = NSFileHandle::fileHandleWithNullDevice();
         if (!nullDevice)
