@@ -1,7 +1,9 @@
+#include "Kq/Classes/KqShorthands+Conversions.h"
+
 #include <cmath>
 #include <limits>
 
-#include "Kq/Classes/KqShorthands+Conversions.h"
+#include "Kq/Classes/KqShorthands+Numbers.h"
 
 namespace kq {
 
@@ -102,6 +104,10 @@ std::optional<std::int64_t> intValue(std::uint64_t value) {
 }
 
 std::optional<std::int64_t> intValue(double value) {
+    return truncatedToInt64(value);
+}
+
+std::optional<std::int64_t> CGFloatMembers::intValue(double value) {
     return truncatedToInt64(value);
 }
 

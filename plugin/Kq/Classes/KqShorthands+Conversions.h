@@ -113,11 +113,7 @@ inline foundation::NSDecimal decimalValue(double value) {
     return foundation::NSDecimal::fromDouble(value);
 }
 
-// CGFloat, where it shares a name with Double.
-struct CGFloatConversions {
-    static std::optional<std::int64_t> intValue(double value) { return kq::intValue(value); }
-    static double doubleValue(double value) { return value; }
-};
+// CGFloat.intValue and CGFloat.doubleValue are CGFloatMembers (KqShorthands+Numbers.h).
 
 // NSDecimal
 inline double doubleValue(const foundation::NSDecimal& value) {

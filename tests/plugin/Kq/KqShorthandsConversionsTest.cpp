@@ -74,7 +74,8 @@ TEST(KqConversionsTest, ConvertsWithinTheRangesAndAnswersNoneOutside) {
     EXPECT_EQ(kq::stringValue(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615");
 
     EXPECT_EQ(kq::intValue(-2.9), -2);
-    EXPECT_EQ(kq::CGFloatConversions::intValue(2.9), 2);
+    EXPECT_EQ(kq::CGFloatMembers::intValue(2.9), 2);
+    EXPECT_EQ(kq::CGFloatMembers::doubleValue(2.5), 2.5);
     EXPECT_EQ(kq::intValue(-9223372036854775808.0), kSmallest);
     for (double outside : {kNaN, kInfinity, -kInfinity, 9223372036854775808.0, -9223372036854777856.0})
         EXPECT_EQ(kq::intValue(outside), std::nullopt) << outside;
