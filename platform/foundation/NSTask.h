@@ -69,7 +69,7 @@ public:
 private:
     struct Handle {
         std::shared_ptr<NSFileHandle> handle;
-        bool closeAfterLaunch;
+        bool closeAfterLaunch = false;
     };
     std::string launchPath_;
     std::vector<std::string> arguments_;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -157,23 +156,16 @@ TEST_F(KqShellTest, ACommandThatEndsJustBeforeTheCheckIsNotTerminated) {
 }
 
 TEST_F(KqShellTest, ReportsALaunchFailureAndLogsIt) {
-    // With no descriptor left to open, not even the pipe can be made.
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    const int lowestFree = ::dup(0);
-    ASSERT_GE(lowestFree, 0);
-    ::close(lowestFree);
-    rlimit none = saved;
-    none.rlim_cur = static_cast<rlim_t>(lowestFree);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
-    auto result = kq::runShellCommand("echo %@ never", true, 5);
-    ::setrlimit(RLIMIT_NOFILE, &saved);
+    // One argument longer than the kernel takes (128 KiB): the shell cannot be started.
+    const std::string command = "echo %@ " + std::string(200 * 1024, 'x');
+    auto result = kq::runShellCommand(command, true, 5);
     EXPECT_EQ(result.status, ShellCommandStatus::runExceptionError);
     EXPECT_EQ(result.output, std::nullopt);
     const std::string message =
-        "Process run error: Error Domain=NSPOSIXErrorDomain Code=24 \"Too many open files\"\n\necho %@ never";
+        "Process run error: Error Domain=NSPOSIXErrorDomain Code=7 \"Argument list too long\"\n\n" + command;
     EXPECT_EQ(result.errorLog, message);
     EXPECT_EQ(capture_.logLines(), (Lines{message}));
+    EXPECT_TRUE(capture_.outputLines().empty());
 }
 
 TEST(KqShellCommandStatusTest, HasItsRawValuesAndDescriptions) {
