@@ -81,9 +81,13 @@ void NSFileHandle::closeFile() {
 }
 
 void NSFileHandle::setReadabilityHandler(ReadabilityHandler handler) {
-    std::lock_guard lock(handlerMutex_);
-    if (watch_) DescriptorMonitor::shared().unwatch(watch_);
-    watch_ = 0;
+    // Not waited for under the lock: a running handler may itself close the handle.
+    DescriptorMonitor::Token previous = 0;
+    {
+        std::lock_guard lock(handlerMutex_);
+        std::swap(previous, watch_);
+    }
+    if (previous) DescriptorMonitor::shared().unwatch(previous);
     if (!handler || fd_ < 0) return;
     // The handler holds the handle only weakly: dropping the handle stops it (its destructor waits
     // for a running call, so the handle outlives every call).
@@ -96,8 +100,10 @@ void NSFileHandle::setReadabilityHandler(ReadabilityHandler handler) {
         handler(handle);
         if (handle.atEnd_ || hungUp) DescriptorMonitor::shared().unwatch(token->load());
     };
-    watch_ = DescriptorMonitor::shared().watch(fd_, std::move(run));
-    token->store(watch_);
+    const DescriptorMonitor::Token watching = DescriptorMonitor::shared().watch(fd_, std::move(run));
+    token->store(watching);
+    std::lock_guard lock(handlerMutex_);
+    watch_ = watching;
 }
 
 }  // namespace foundation
