@@ -42,37 +42,33 @@ icu::DecimalFormat::ERoundingMode icuRounding(int mode) {
     return icu::DecimalFormat::kRoundHalfEven;
 }
 
+UNumberFormatStyle icuStyle(NSNumberFormatterStyle style) {
+    switch (style) {
+        case NSNumberFormatterStyle::CurrencyStyle:
+            return UNUM_CURRENCY;
+        case NSNumberFormatterStyle::PercentStyle:
+            return UNUM_PERCENT;
+        case NSNumberFormatterStyle::ScientificStyle:
+            return UNUM_SCIENTIFIC;
+        case NSNumberFormatterStyle::CurrencyISOCodeStyle:
+            return UNUM_CURRENCY_ISO;
+        case NSNumberFormatterStyle::CurrencyPluralStyle:
+            return UNUM_CURRENCY_PLURAL;
+        case NSNumberFormatterStyle::CurrencyAccountingStyle:
+            return UNUM_CURRENCY_ACCOUNTING;
+        default:
+            return UNUM_DECIMAL;
+    }
+}
+
 std::unique_ptr<icu::NumberFormat> makeFormat(NSNumberFormatterStyle style, const icu::Locale& locale,
                                               UErrorCode& status) {
-    switch (style) {
-        case NSNumberFormatterStyle::SpellOutStyle:
-            return std::make_unique<icu::RuleBasedNumberFormat>(icu::URBNF_SPELLOUT, locale, status);
-        case NSNumberFormatterStyle::OrdinalStyle:
-            return std::make_unique<icu::RuleBasedNumberFormat>(icu::URBNF_ORDINAL, locale, status);
-        case NSNumberFormatterStyle::NoStyle:
-        case NSNumberFormatterStyle::DecimalStyle:
-            return std::unique_ptr<icu::NumberFormat>(
-                icu::NumberFormat::createInstance(locale, UNUM_DECIMAL, status));
-        case NSNumberFormatterStyle::CurrencyStyle:
-            return std::unique_ptr<icu::NumberFormat>(
-                icu::NumberFormat::createInstance(locale, UNUM_CURRENCY, status));
-        case NSNumberFormatterStyle::PercentStyle:
-            return std::unique_ptr<icu::NumberFormat>(
-                icu::NumberFormat::createInstance(locale, UNUM_PERCENT, status));
-        case NSNumberFormatterStyle::ScientificStyle:
-            return std::unique_ptr<icu::NumberFormat>(
-                icu::NumberFormat::createInstance(locale, UNUM_SCIENTIFIC, status));
-        case NSNumberFormatterStyle::CurrencyISOCodeStyle:
-            return std::unique_ptr<icu::NumberFormat>(
-                icu::NumberFormat::createInstance(locale, UNUM_CURRENCY_ISO, status));
-        case NSNumberFormatterStyle::CurrencyPluralStyle:
-            return std::unique_ptr<icu::NumberFormat>(
-                icu::NumberFormat::createInstance(locale, UNUM_CURRENCY_PLURAL, status));
-        case NSNumberFormatterStyle::CurrencyAccountingStyle:
-            return std::unique_ptr<icu::NumberFormat>(
-                icu::NumberFormat::createInstance(locale, UNUM_CURRENCY_ACCOUNTING, status));
-    }
-    return nullptr;
+    if (style == NSNumberFormatterStyle::SpellOutStyle)
+        return std::make_unique<icu::RuleBasedNumberFormat>(icu::URBNF_SPELLOUT, locale, status);
+    if (style == NSNumberFormatterStyle::OrdinalStyle)
+        return std::make_unique<icu::RuleBasedNumberFormat>(icu::URBNF_ORDINAL, locale, status);
+    return std::unique_ptr<icu::NumberFormat>(
+        icu::NumberFormat::createInstance(locale, icuStyle(style), status));
 }
 
 }  // namespace
