@@ -27,4 +27,8 @@ foundation::Value::Bytes hashMD5Data(const std::string& text);
 // text is not valid UTF-8.
 std::optional<std::string> sha1Hash(const std::string& text);
 
+// The date that the whole text gives strictly under the pattern, in the user's locale, calendar and
+// time zone (kq::date(text, withFormat)); nothing when it does not match.
+std::optional<double> dateWithDateFormat(const std::string& text, const std::string& format);
+
 }  // namespace kq
