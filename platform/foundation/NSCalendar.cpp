@@ -35,6 +35,23 @@ constexpr UnitField kUnitFields[] = {
     {NSCalendarUnitNanosecond, UCAL_MILLISECOND},
 };
 
+// Longest milliseconds of the units that add calendar fields: enough to refuse, before ICU sees it, an
+// amount that would leave the calendar's range (ICU wraps such years around instead of failing).
+double longestMilliseconds(NSCalendarUnit unit) {
+    switch (unit) {
+        case NSCalendarUnitEra:
+        case NSCalendarUnitYear:
+            return 366 * 86400000.0;
+        case NSCalendarUnitMonth:
+            return 31 * 86400000.0;
+        case NSCalendarUnitWeekOfMonth:
+        case NSCalendarUnitWeekOfYear:
+            return 7 * 86400000.0;
+        default:
+            return 86400000.0;
+    }
+}
+
 // Milliseconds of the units that add elapsed time rather than calendar fields.
 std::optional<double> elapsedMilliseconds(NSCalendarUnit unit) {
     switch (unit) {
@@ -213,7 +230,12 @@ std::optional<double> NSCalendar::dateByAddingComponents(const NSDateComponents&
                 !fitsInt32(*amount)) {
                 return std::nullopt;
             }
+            double before = calendar->getTime(status);
+            double farthest = before + static_cast<double>(*amount) * longestMilliseconds(unit);
+            if (U_FAILURE(status) || !isWithinCalendarRange(dateFromICU(farthest))) return std::nullopt;
             calendar->add(field, static_cast<std::int32_t>(*amount), status);
+            double after = calendar->getTime(status);
+            if (*amount > 0 ? after < before : after > before) return std::nullopt;
         }
         if (U_FAILURE(status) || !timeOf(*calendar)) return std::nullopt;
     }

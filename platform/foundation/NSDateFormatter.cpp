@@ -5,6 +5,7 @@
 #include <unicode/reldatefmt.h>
 #include <unicode/simpleformatter.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/uchar.h>
 
 #include "foundation/ICUDates.h"
 #include "foundation/NSDate.h"
@@ -102,6 +103,14 @@ icu::UnicodeString joinedWithTime(const icu::Locale& locale, const icu::UnicodeS
     return U_FAILURE(status) ? day : out;
 }
 
+std::int32_t whiteSpaceCount(const icu::UnicodeString& text) {
+    std::int32_t count = 0;
+    for (std::int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+        if (u_isUWhiteSpace(text.char32At(i))) ++count;
+    }
+    return count;
+}
+
 }  // namespace
 
 std::string NSDateFormatter::dateFormat() const {
@@ -159,6 +168,11 @@ std::optional<double> NSDateFormatter::dateFromString(const std::string& text) c
     icu::ParsePosition position(0);
     UDate parsed = format->parse(input, position);
     if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
+    // ICU skips white space before numbers and at the end even when strict; white space counts only
+    // where the date's own text has it.
+    icu::UnicodeString canonical;
+    format->format(parsed, canonical);
+    if (whiteSpaceCount(input) != whiteSpaceCount(canonical)) return std::nullopt;
     return dateFromICU(parsed);
 }
 

@@ -56,8 +56,9 @@ public:
 
     // The date's text; empty when the pattern cannot be used or the date is not a calendar date.
     std::string stringFromDate(double date) const;
-    // Reads the whole text strictly with the pattern: no leniency in fields or spaces, no partial match,
-    // nothing left over. Fields the pattern lacks take their values of 1 January 1970, 00:00.
+    // Reads the whole text strictly with the pattern: fields in range, names where the pattern has names,
+    // literals whole, white space only where the date's own text has it, nothing left over. Fields the
+    // pattern lacks take their values of 1 January 1970, 00:00.
     std::optional<double> dateFromString(const std::string& text) const;
 
 private:
