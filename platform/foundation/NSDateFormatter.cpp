@@ -168,12 +168,15 @@ std::optional<double> NSDateFormatter::dateFromString(const std::string& text) c
     icu::ParsePosition position(0);
     UDate parsed = format->parse(input, position);
     if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
+    // A year beyond the calendar's reach is no date that could be written again.
+    double date = dateFromICU(parsed);
+    if (!isWithinCalendarRange(date)) return std::nullopt;
     // ICU skips white space before numbers and at the end even when strict; white space counts only
     // where the date's own text has it.
     icu::UnicodeString canonical;
     format->format(parsed, canonical);
     if (whiteSpaceCount(input) != whiteSpaceCount(canonical)) return std::nullopt;
-    return dateFromICU(parsed);
+    return date;
 }
 
 }  // namespace foundation
