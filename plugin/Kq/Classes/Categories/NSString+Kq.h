@@ -54,5 +54,8 @@ std::optional<foundation::NSRange> rangeFromHandleEndToEnd(const std::string& te
                                                            const std::string& handle);
 // Every space (U+0020) removed; tabs and other white space stay.
 std::string stringByRemovingSpaces(const std::string& text);
+// The date that the whole text gives strictly under the pattern, in the user's locale, calendar and
+// time zone (kq::date(text, withFormat)); nothing when it does not match.
+std::optional<double> dateWithDateFormat(const std::string& text, const std::string& format);
 
 }  // namespace kq
