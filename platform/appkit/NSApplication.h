@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,10 @@ inline constexpr NSModalResponse NSModalResponseCancel = 0;
 inline constexpr NSModalResponse NSModalResponseOK = 1;
 inline constexpr NSModalResponse NSModalResponseStop = -1000;
 inline constexpr NSModalResponse NSModalResponseAbort = -1001;
+
+// Bits of the application's occlusion state.
+using NSApplicationOcclusionState = unsigned long;
+inline constexpr NSApplicationOcclusionState NSApplicationOcclusionStateVisible = 1UL << 1;
 
 // The application object: it delivers actions to their targets and keeps the sheets the host
 // presents, so a sheet's controller can end its own sheet. Main thread only.
@@ -39,7 +44,16 @@ public:
     bool sendAction(const std::string& action, const std::shared_ptr<NSResponder>& target,
                     const std::shared_ptr<foundation::NSObject>& sender);
 
+    // Whether the application is the active one, and whether any of its windows can be seen; the host
+    // tells (a screen saver on screen is visible and not active). Readable from any thread.
+    bool isActive() const { return active_.load(); }
+    void setActive(bool active) { active_.store(active); }
+    NSApplicationOcclusionState occlusionState() const { return occlusion_.load(); }
+    void setOcclusionState(NSApplicationOcclusionState state) { occlusion_.store(state); }
+
 private:
+    std::atomic<bool> active_{false};
+    std::atomic<NSApplicationOcclusionState> occlusion_{NSApplicationOcclusionStateVisible};
     struct Sheet {
         std::shared_ptr<NSWindow> window;
         std::shared_ptr<NSWindow> docWindow;

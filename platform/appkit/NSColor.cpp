@@ -1,11 +1,44 @@
 #include "appkit/NSColor.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace appkit {
 
 NSColor::NSColor(std::string name, double red, double green, double blue, double alpha)
-    : name_(std::move(name)), red_(red), green_(green), blue_(blue), alpha_(alpha) {}
+    : name_(std::move(name)), red_(red), green_(green), blue_(blue), alpha_(alpha) {
+    const double largest = std::max({red, green, blue});
+    const double smallest = std::min({red, green, blue});
+    const double spread = largest - smallest;
+    brightness_ = largest;
+    saturation_ = largest > 0 ? spread / largest : 0;
+    if (spread > 0) {
+        double sixths = largest == red     ? (green - blue) / spread
+                        : largest == green ? 2 + (blue - red) / spread
+                                           : 4 + (red - green) / spread;
+        hue_ = sixths / 6;
+        if (hue_ < 0) hue_ += 1;
+    }
+}
+
+std::shared_ptr<NSColor> NSColor::colorWithDeviceHue(double hue, double saturation, double brightness,
+                                                     double alpha) {
+    auto finiteOrZero = [](double v) { return std::isfinite(v) ? v : 0.0; };
+    const double h = finiteOrZero(hue) - std::floor(finiteOrZero(hue));
+    const double s = std::clamp(finiteOrZero(saturation), 0.0, 1.0);
+    const double v = std::clamp(finiteOrZero(brightness), 0.0, 1.0);
+    const double sector = std::min(std::floor(h * 6), 5.0);
+    const double f = h * 6 - sector;
+    const double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
+    const double rgb[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
+    const auto* c = rgb[static_cast<int>(sector)];
+    auto color = std::make_shared<NSColor>("", c[0], c[1], c[2], alpha);
+    color->hue_ = hue;
+    color->saturation_ = saturation;
+    color->brightness_ = brightness;
+    return color;
+}
 
 std::shared_ptr<NSColor> NSColor::colorWithRed(double red, double green, double blue, double alpha) {
     return std::make_shared<NSColor>("", red, green, blue, alpha);

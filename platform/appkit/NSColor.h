@@ -13,6 +13,11 @@ class NSColor : public foundation::NSObject {
 public:
     NSColor(std::string name, double red, double green, double blue, double alpha);
     static std::shared_ptr<NSColor> colorWithRed(double red, double green, double blue, double alpha);
+    // A colour of the device colour space from hue, saturation and brightness, kept as given (not
+    // clamped: a hue of 0.5 reads back as 0.5 even at brightness 0); its RGB components follow from
+    // them, with the hue taken round the circle and saturation and brightness held to 0...1.
+    static std::shared_ptr<NSColor> colorWithDeviceHue(double hue, double saturation, double brightness,
+                                                       double alpha);
 
     // Semantic colours of text (their light-appearance values).
     static std::shared_ptr<NSColor> textColor();
@@ -27,12 +32,17 @@ public:
     double greenComponent() const { return green_; }
     double blueComponent() const { return blue_; }
     double alphaComponent() const { return alpha_; }
+    // As given to colorWithDeviceHue, or derived from the RGB components (hue 0 for greys).
+    double hueComponent() const { return hue_; }
+    double saturationComponent() const { return saturation_; }
+    double brightnessComponent() const { return brightness_; }
     bool isEqual(const NSColor& other) const;
     std::string description() const override;
 
 private:
     std::string name_;
     double red_, green_, blue_, alpha_;
+    double hue_ = 0, saturation_ = 0, brightness_ = 0;
 };
 
 }  // namespace appkit

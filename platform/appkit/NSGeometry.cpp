@@ -11,4 +11,16 @@ std::string NSStringFromRect(NSRect rect) {
     return buffer;
 }
 
+std::string NSStringFromSize(NSSize size) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "{%g, %g}", size.width, size.height);
+    return buffer;
+}
+
+std::string NSStringFromPoint(NSPoint point) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "{%g, %g}", point.x, point.y);
+    return buffer;
+}
+
 }  // namespace appkit

@@ -30,6 +30,12 @@ struct NSRect {
     bool isEmpty() const { return !(size.width > 0 && size.height > 0); }
 };
 
+// Distances inward from each edge.
+struct NSEdgeInsets {
+    CGFloat top = 0, left = 0, bottom = 0, right = 0;
+    bool operator==(const NSEdgeInsets&) const = default;
+};
+
 inline constexpr NSRect NSZeroRect{};
 inline constexpr NSSize NSZeroSize{};
 
@@ -45,5 +51,8 @@ inline NSPoint NSMakePoint(CGFloat x, CGFloat y) {
 
 // "{{x, y}, {width, height}}".
 std::string NSStringFromRect(NSRect rect);
+// "{width, height}" and "{x, y}", the numbers written as in the rectangle's text.
+std::string NSStringFromSize(NSSize size);
+std::string NSStringFromPoint(NSPoint point);
 
 }  // namespace appkit

@@ -4,9 +4,9 @@
 
 namespace appkit {
 
-// The workspace's real launcher: posix_spawn of the argument vector in a process group of its own,
-// with standard input and output on /dev/null, the default signal mask and dispositions, and the
-// child reaped on the main run loop.
+// The workspace's real launcher: an NSTask of the argument vector (a process group of its own, the
+// default signal mask and dispositions), with standard input, output and error on /dev/null; the
+// completion runs on the main run loop once the child has been reaped.
 class ProcessLauncher : public NSWorkspaceLauncher {
 public:
     bool launch(const std::vector<std::string>& arguments, Completion completion) override;

@@ -42,37 +42,33 @@ icu::DecimalFormat::ERoundingMode icuRounding(int mode) {
     return icu::DecimalFormat::kRoundHalfEven;
 }
 
+UNumberFormatStyle icuStyle(NSNumberFormatterStyle style) {
+    switch (style) {
+        case NSNumberFormatterStyle::CurrencyStyle:
+            return UNUM_CURRENCY;
+        case NSNumberFormatterStyle::PercentStyle:
+            return UNUM_PERCENT;
+        case NSNumberFormatterStyle::ScientificStyle:
+            return UNUM_SCIENTIFIC;
+        case NSNumberFormatterStyle::CurrencyISOCodeStyle:
+            return UNUM_CURRENCY_ISO;
+        case NSNumberFormatterStyle::CurrencyPluralStyle:
+            return UNUM_CURRENCY_PLURAL;
+        case NSNumberFormatterStyle::CurrencyAccountingStyle:
+            return UNUM_CURRENCY_ACCOUNTING;
+        default:
+            return UNUM_DECIMAL;
+    }
+}
+
 std::unique_ptr<icu::NumberFormat> makeFormat(NSNumberFormatterStyle style, const icu::Locale& locale,
                                               UErrorCode& status) {
-    switch (style) {
-        case NSNumberFormatterStyle::SpellOutStyle:
-            return std::make_unique<icu::RuleBasedNumberFormat>(icu::URBNF_SPELLOUT, locale, status);
-        case NSNumberFormatterStyle::OrdinalStyle:
-            return std::make_unique<icu::RuleBasedNumberFormat>(icu::URBNF_ORDINAL, locale, status);
-        case NSNumberFormatterStyle::NoStyle:
-        case NSNumberFormatterStyle::DecimalStyle:
-            return std::unique_ptr<icu::NumberFormat>(
-                icu::NumberFormat::createInstance(locale, UNUM_DECIMAL, status));
-        case NSNumberFormatterStyle::CurrencyStyle:
-            return std::unique_ptr<icu::NumberFormat>(
-                icu::NumberFormat::createInstance(locale, UNUM_CURRENCY, status));
-        case NSNumberFormatterStyle::PercentStyle:
-            return std::unique_ptr<icu::NumberFormat>(
-                icu::NumberFormat::createInstance(locale, UNUM_PERCENT, status));
-        case NSNumberFormatterStyle::ScientificStyle:
-            return std::unique_ptr<icu::NumberFormat>(
-                icu::NumberFormat::createInstance(locale, UNUM_SCIENTIFIC, status));
-        case NSNumberFormatterStyle::CurrencyISOCodeStyle:
-            return std::unique_ptr<icu::NumberFormat>(
-                icu::NumberFormat::createInstance(locale, UNUM_CURRENCY_ISO, status));
-        case NSNumberFormatterStyle::CurrencyPluralStyle:
-            return std::unique_ptr<icu::NumberFormat>(
-                icu::NumberFormat::createInstance(locale, UNUM_CURRENCY_PLURAL, status));
-        case NSNumberFormatterStyle::CurrencyAccountingStyle:
-            return std::unique_ptr<icu::NumberFormat>(
-                icu::NumberFormat::createInstance(locale, UNUM_CURRENCY_ACCOUNTING, status));
-    }
-    return nullptr;
+    if (style == NSNumberFormatterStyle::SpellOutStyle)
+        return std::make_unique<icu::RuleBasedNumberFormat>(icu::URBNF_SPELLOUT, locale, status);
+    if (style == NSNumberFormatterStyle::OrdinalStyle)
+        return std::make_unique<icu::RuleBasedNumberFormat>(icu::URBNF_ORDINAL, locale, status);
+    return std::unique_ptr<icu::NumberFormat>(
+        icu::NumberFormat::createInstance(locale, icuStyle(style), status));
 }
 
 }  // namespace
@@ -171,6 +167,43 @@ std::optional<std::string> NSNumberFormatter::stringFromDecimal(const NSDecimal&
     icu::Formattable value(icu::StringPiece(digits.data(), static_cast<int32_t>(digits.size())), status);
     if (U_FAILURE(status)) return std::nullopt;
     return format(Formattable{value});
+}
+
+std::optional<NSNumberFormatter::Formattable> NSNumberFormatter::parse(const std::string& text) const {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale(locale_->localeIdentifier().c_str());
+    auto formatter = makeFormat(style_, locale, status);
+    if (!formatter || U_FAILURE(status) || text.empty()) return std::nullopt;
+    const icu::UnicodeString units = icu::UnicodeString::fromUTF8(text);
+    icu::ParsePosition position(0);
+    Formattable result;
+    formatter->parse(units, result.value, position);
+    // The platform reads the whole text or nothing.
+    if (position.getErrorIndex() >= 0 || position.getIndex() != units.length()) return std::nullopt;
+    return result;
+}
+
+Value NSNumberFormatter::numberFromString(const std::string& text) const {
+    auto parsed = parse(text);
+    if (!parsed) return Value();
+    UErrorCode status = U_ZERO_ERROR;
+    if (parsed->value.getType() == icu::Formattable::kLong || parsed->value.getType() == icu::Formattable::kInt64) {
+        const std::int64_t whole = parsed->value.getInt64(status);
+        if (U_SUCCESS(status)) return Value(static_cast<long long>(whole));
+    }
+    status = U_ZERO_ERROR;
+    const double number = parsed->value.getDouble(status);
+    if (U_FAILURE(status)) return Value();
+    return Value(number);
+}
+
+std::optional<NSDecimal> NSNumberFormatter::decimalFromString(const std::string& text) const {
+    auto parsed = parse(text);
+    if (!parsed) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::StringPiece digits = parsed->value.getDecimalNumber(status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return NSDecimal::fromString(std::string_view(digits.data(), static_cast<std::size_t>(digits.size())));
 }
 
 }  // namespace foundation

@@ -53,15 +53,15 @@ private:
 };
 
 template <class T>
-std::string printed(const std::string& spec, T value) {
+std::string printed(const std::string& pattern, T value) {
     CNumericLocale c;
     char small[128];
-    int length = std::snprintf(small, sizeof small, spec.c_str(), value);
+    int length = std::snprintf(small, sizeof small, pattern.c_str(), value);
     if (length < 0) return {};
     if (static_cast<std::size_t>(length) < sizeof small)
         return std::string(small, static_cast<std::size_t>(length));
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::snprintf(text.data(), text.size(), spec.c_str(), value);
+    std::snprintf(text.data(), text.size(), pattern.c_str(), value);
     text.resize(static_cast<std::size_t>(length));
     return text;
 }
@@ -284,21 +284,21 @@ private:
 
     // printf's flags (without width, which padded() applies after the separators went in).
     std::string flagsOf(const Specifier& s) {
-        std::string spec = "%";
-        if (s.plus) spec += '+';
-        if (s.space) spec += ' ';
-        if (s.alternate) spec += '#';
+        std::string pattern = "%";
+        if (s.plus) pattern += '+';
+        if (s.space) pattern += ' ';
+        if (s.alternate) pattern += '#';
         if (s.precision >= 0) {
-            spec += '.';
-            spec += std::to_string(s.precision);
+            pattern += '.';
+            pattern += std::to_string(s.precision);
         }
-        return spec;
+        return pattern;
     }
 
     std::optional<std::string> integerPiece(std::int64_t value, const Specifier& s) {
         const bool isSigned = s.conversion == 'd' || s.conversion == 'i';
         const auto bits = static_cast<std::uint64_t>(value);
-        std::string spec = flagsOf(s);
+        std::string pattern = flagsOf(s);
         std::string text;
         if (s.length.empty() || s.length == "h" || s.length == "hh") {
             // The low 32, 16 or 8 bits; narrowing unsigned to signed wraps (defined since C++20).
@@ -310,16 +310,16 @@ private:
                                  : s.length == "h" ? static_cast<std::int16_t>(narrowed)
                                                    : static_cast<std::int8_t>(narrowed);
             if (isSigned)
-                text = printed(spec + "lld", asSigned);
+                text = printed(pattern + "lld", asSigned);
             else
-                text = printed(spec + "ll" + s.conversion, static_cast<unsigned long long>(narrowed));
+                text = printed(pattern + "ll" + s.conversion, static_cast<unsigned long long>(narrowed));
         } else if (s.length == "L") {
             return std::nullopt;
         } else {
             if (isSigned)
-                text = printed(spec + "lld", static_cast<long long>(value));
+                text = printed(pattern + "lld", static_cast<long long>(value));
             else
-                text = printed(spec + "ll" + s.conversion, static_cast<unsigned long long>(bits));
+                text = printed(pattern + "ll" + s.conversion, static_cast<unsigned long long>(bits));
         }
         if (s.grouping && (isSigned || s.conversion == 'u')) text = grouped(text);
         return text;

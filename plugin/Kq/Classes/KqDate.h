@@ -1,11 +1,26 @@
 #pragma once
 
 // The library's extension of dates (seconds since 1 January 2001, 00:00 UTC): formatting with any UTS #35
-// pattern in UTC, and the fixed UTC stamps built on it. Locale and calendar stay the user's.
+// pattern in UTC, and the fixed UTC stamps built on it. Locale and calendar stay the user's. The other
+// date members live in the headers included at the end: formats, calendar arithmetic, relative phrases.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kq {
+
+// The static members of the date type.
+struct Date {
+    // 1 January 1970, 00:00:00 UTC.
+    static constexpr double minDate1970 = -978307200.0;
+    static double on1970() { return minDate1970; }
+    // 00:00 of the day in the user's calendar; none when the calendar gives no date for the values.
+    static std::optional<double> init(std::int64_t year, std::int64_t month, std::int64_t day);
+    // Seconds from now to the next whole multiple of `untilNextMinsMultiple` minutes (see
+    // kq::date(date, roundedToNextMinsMultiple)).
+    static double timeInterval(std::int64_t untilNextMinsMultiple);
+};
 
 // The date formatted with `pattern` by a new formatter in the UTC time zone.
 std::string universalDatetimeFormatted(double date, const std::string& pattern);
@@ -35,3 +50,7 @@ std::string year(double date);           // "y" in "en_US" and the process's tim
 std::string yearLocalized(double date);  // "y" in the user's locale and the process's time zone
 
 }  // namespace kq
+
+#include "Kq/Classes/KqDate+Calendar.h"
+#include "Kq/Classes/KqDate+Formats.h"
+#include "Kq/Classes/KqDate+Relative.h"

@@ -62,6 +62,10 @@ struct CGFloatMembers {
     static std::string format(double value, std::int64_t decimals);
     static std::string formatCurrencyAccounting(double value, std::int64_t maxDecimals,
                                                 std::int64_t minDecimals);
+    // Conversions, defined with those of Double in KqShorthands+Conversions: truncated toward zero,
+    // none when not finite or outside the 64-bit range; and the same value.
+    static std::optional<std::int64_t> intValue(double value);
+    static double doubleValue(double value) { return value; }
 };
 
 // NSDecimal: the same, handed over as decimal digits; its own text when the formatter gives none.

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "foundation/NSDateFormatter.h"
+#include "support/ManualRunLoop.h"
 #include "support/ProcessTimeZone.h"
 #include "support/UserLocale.h"
 
@@ -73,4 +75,146 @@ TEST(NSDateFormatterTest, UserLocaleChoosesCalendarAndDigitsUnlessALocaleIsSet) 
 TEST(NSDateFormatterTest, OnlyKnownAbbreviationsGiveAZone) {
     EXPECT_EQ(NSTimeZone::timeZoneWithAbbreviation("UTC")->name(), "UTC");
     EXPECT_EQ(NSTimeZone::timeZoneWithAbbreviation("Nowhere"), nullptr);
+}
+
+namespace {
+
+// Tuesday, 5 March 2024, 14:07:09 UTC.
+constexpr double kNow = 731340429.0;
+constexpr double kDay = 86400.0;
+
+NSDateFormatter styled(NSDateFormatterStyle date, NSDateFormatterStyle time, const char* locale = nullptr) {
+    NSDateFormatter formatter;
+    if (locale) formatter.setLocale(NSLocale::localeWithLocaleIdentifier(locale));
+    formatter.setDateStyle(date);
+    formatter.setTimeStyle(time);
+    return formatter;
+}
+
+NSDateFormatter patterned(const std::string& pattern) {
+    NSDateFormatter formatter;
+    formatter.setDateFormat(pattern);
+    return formatter;
+}
+
+}  // namespace
+
+TEST(NSDateFormatterTest, StylesGiveTheLocalesTextsAndReplaceThePattern) {
+    orvex::test::UserLocale locale("en_US");
+    orvex::test::ProcessTimeZone zone("UTC");
+    using S = NSDateFormatterStyle;
+    struct Case {
+        S date, time;
+        const char* locale;
+        const char* text;
+    };
+    const Case cases[] = {
+        {S::MediumStyle, S::NoStyle, nullptr, "Mar 5, 2024"},
+        {S::ShortStyle, S::ShortStyle, nullptr, "3/5/24, 2:07\u202FPM"},  // narrow no-break space before PM
+        {S::FullStyle, S::NoStyle, nullptr, "Tuesday, March 5, 2024"},
+        {S::NoStyle, S::MediumStyle, nullptr, "2:07:09\u202FPM"},
+        {S::MediumStyle, S::NoStyle, "de_DE", "05.03.2024"},
+        {S::LongStyle, S::ShortStyle, "de_DE", "5. M\u00e4rz 2024 um 14:07"},
+        {S::NoStyle, S::NoStyle, nullptr, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(styled(c.date, c.time, c.locale).stringFromDate(kNow), c.text) << c.text;
+
+    NSDateFormatter formatter = patterned("y");
+    formatter.setDateStyle(S::MediumStyle);
+    EXPECT_EQ(formatter.dateFormat(), "MMM d, y");
+    formatter.setDateFormat("HH");
+    EXPECT_EQ(formatter.stringFromDate(kNow), "14");
+}
+
+TEST(NSDateFormatterTest, TemplatesGiveTheTemplateLocalesPattern) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"en_US", "MMM d, y"},
+        {"es_MX", "d MMM y"},
+        {"de_DE", "d. MMM y"},
+    };
+    for (const auto& [locale, pattern] : cases) {
+        EXPECT_EQ(
+            NSDateFormatter::dateFormatFromTemplate("yMMMd", 0, NSLocale::localeWithLocaleIdentifier(locale)),
+            pattern)
+            << locale;
+    }
+    EXPECT_EQ(NSDateFormatter::dateFormatFromTemplate("", 0, NSLocale::localeWithLocaleIdentifier("en_US")),
+              std::nullopt);
+}
+
+TEST(NSDateFormatterTest, ReadsOnlyTextsThatMatchThePatternWhole) {
+    orvex::test::UserLocale locale("en_US");
+    orvex::test::ProcessTimeZone zone("UTC");
+    struct Case {
+        const char* pattern;
+        const char* text;
+        std::optional<double> date;
+    };
+    const Case cases[] = {
+        {"y-MM-dd HH:mm:ss", "2024-03-05 14:07:09", kNow},
+        {"y-MM-dd", "2024-03-05", kNow - (14 * 3600 + 7 * 60 + 9)},
+        {"MMM d, y", "Mar 5, 2024", kNow - (14 * 3600 + 7 * 60 + 9)},
+        {"HH:mm", "00:00", -978307200.0},  // missing fields: those of 1 January 1970
+        {"y-MM-dd HH:mm:ss", "2024-03-05 14:07:09 ", std::nullopt},  // text left over
+        {"y-MM-dd HH:mm:ss", "2024-03-05 14:07", std::nullopt},      // text missing
+        {"y-MM-dd HH:mm:ss", " 2024-03-05 14:07:09", std::nullopt},  // white space the pattern lacks
+        {"y-MM-dd HH:mm:ss", "2024-03-05  14:07:09", std::nullopt},
+        {"y-MM-dd HH:mm:ss", "2024- 03-05 14:07:09", std::nullopt},
+        {"y-MM-dd", "2024-02-30", std::nullopt},              // no such day
+        {"y-MM-dd HH:mm", "2024-03-05 25:00", std::nullopt},  // no such hour
+        {"y-MM-dd", "2024/03/05", std::nullopt},
+        {"MMM d, y", "03 5, 2024", std::nullopt},  // a number where the month's name belongs
+        {"y-MM-dd", "", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(patterned(c.pattern).dateFromString(c.text), c.date) << c.text;
+}
+
+TEST(NSDateFormatterTest, ReadsInTheUserLocaleAndTheProcessTimeZone) {
+    orvex::test::ProcessTimeZone zone("Europe/Berlin");
+    {
+        orvex::test::UserLocale locale("de_DE");
+        EXPECT_EQ(patterned("d. MMMM y").dateFromString("5. M\u00e4rz 2024"), kNow - 15 * 3600 - 7 * 60 - 9);
+        EXPECT_EQ(patterned("d. MMMM y").dateFromString("5. March 2024"), std::nullopt);
+    }
+    orvex::test::UserLocale locale("en_US");
+    EXPECT_EQ(patterned("d. MMMM y").dateFromString("5. March 2024"), kNow - 15 * 3600 - 7 * 60 - 9);
+    // 02:30 does not exist on 31 March 2024 in Berlin.
+    EXPECT_EQ(patterned("y-MM-dd HH:mm").dateFromString("2024-03-31 02:30"), std::nullopt);
+}
+
+TEST(NSDateFormatterTest, RelativeFormattingNamesNearDaysOnTheRunLoopClock) {
+    orvex::test::ManualRunLoop runLoop;
+    runLoop.loop().setClock(std::make_shared<ManualClock>(kNow));
+    orvex::test::ProcessTimeZone zone("Europe/Berlin");  // now is 15:07 there
+    using S = NSDateFormatterStyle;
+    struct Case {
+        const char* locale;
+        double date;
+        S time;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"en_US", kNow, S::NoStyle, "today"},
+        {"en_US", kNow - kDay, S::NoStyle, "yesterday"},
+        {"en_US", kNow + 9 * 3600 + 30 * 60, S::NoStyle, "tomorrow"},  // 00:37 on 6 March in Berlin
+        {"en_US", kNow - 2 * kDay, S::NoStyle, "Mar 3, 2024"},         // English has no word for it
+        {"de_DE", kNow - 2 * kDay, S::NoStyle, "vorgestern"},
+        {"de_DE", kNow + 3 * kDay, S::NoStyle, "08.03.2024"},
+        {"en_US", kNow, S::ShortStyle, "today, 3:07\u202FPM"},
+    };
+    for (const auto& c : cases) {
+        NSDateFormatter formatter = styled(S::MediumStyle, c.time, c.locale);
+        formatter.setDoesRelativeDateFormatting(true);
+        EXPECT_EQ(formatter.stringFromDate(c.date), c.text) << c.text;
+    }
+}
+
+TEST(NSDateFormatterTest, DatesBeyondTheCalendarGiveNoText) {
+    for (double date : {std::nan(""), double(INFINITY), -double(INFINITY), 1e300}) {
+        EXPECT_EQ(patterned("y").stringFromDate(date), "") << date;
+        EXPECT_EQ(
+            styled(NSDateFormatterStyle::MediumStyle, NSDateFormatterStyle::NoStyle).stringFromDate(date),
+            "");
+    }
 }

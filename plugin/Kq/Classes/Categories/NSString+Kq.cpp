@@ -1,5 +1,6 @@
 #include "Kq/Classes/Categories/NSData+Kq.h"
 #include "Kq/Classes/Categories/NSString+Kq.h"
+#include "Kq/Classes/KqDate.h"
 #include "foundation/CommonDigest.h"
 
 namespace kq {
@@ -65,6 +66,10 @@ std::optional<std::string> sha1Hash(const std::string& text) {
     auto digest = sha1Hash(bytes);
     if (!digest) return std::nullopt;
     return hexString(*digest);
+}
+
+std::optional<double> dateWithDateFormat(const std::string& text, const std::string& format) {
+    return date(text, format);
 }
 
 }  // namespace kq

@@ -1,0 +1,57 @@
+#include <locale.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "Kq/Classes/KqShorthands+Colour.h"
+#include "Kq/Classes/KqShorthands+Numbers.h"
+
+namespace kq {
+
+namespace {
+
+std::string joinedComponents(const appkit::NSColor& color, const std::function<std::string(double)>& text) {
+    return text(color.hueComponent()) + "," + text(color.saturationComponent()) + "," +
+           text(color.brightnessComponent()) + "," + text(color.alphaComponent());
+}
+
+// The whole part as a float, C locale; 0 when it is not one.
+float floatOrZero(const std::string& part) {
+    static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    if (part.empty() || std::isspace(static_cast<unsigned char>(part[0]))) return 0;
+    char* end = nullptr;
+    const float value = strtof_l(part.c_str(), &end, c);
+    return end == part.c_str() + part.size() ? value : 0;
+}
+
+}  // namespace
+
+std::optional<std::string> hsbaStringValue(const appkit::NSColor& color) {
+    return joinedComponents(color, [](double component) { return stringValue(component); });
+}
+
+std::optional<std::string> hsbaStringValue(const appkit::NSColor& color, std::int64_t decimals) {
+    return joinedComponents(color,
+                            [decimals](double component) { return formatLocale(component, decimals); });
+}
+
+std::optional<std::string> hsbaStringValueFormatted(const appkit::NSColor& color) {
+    return hsbaStringValue(color, 2);
+}
+
+std::shared_ptr<appkit::NSColor> hsbaColor(const std::string& text) {
+    std::vector<std::string> parts{""};
+    for (char c : text) {
+        if (c == ',')
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    if (parts.size() != 4) return nullptr;
+    return appkit::NSColor::colorWithDeviceHue(floatOrZero(parts[0]), floatOrZero(parts[1]),
+                                               floatOrZero(parts[2]), floatOrZero(parts[3]));
+}
+
+}  // namespace kq

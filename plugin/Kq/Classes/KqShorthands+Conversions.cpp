@@ -1,0 +1,130 @@
+#include "Kq/Classes/KqShorthands+Conversions.h"
+
+#include <cmath>
+#include <limits>
+
+#include "Kq/Classes/KqShorthands+Numbers.h"
+
+namespace kq {
+
+namespace {
+
+constexpr double kTwoToThe63 = 9223372036854775808.0;
+
+// Truncation of a finite double inside the 64-bit range, none otherwise (the cast would be undefined).
+std::optional<std::int64_t> truncatedToInt64(double value) {
+    if (!(value >= -kTwoToThe63 && value < kTwoToThe63)) return std::nullopt;
+    return static_cast<std::int64_t>(value);
+}
+
+template <class Narrow>
+std::optional<Narrow> narrowed(std::int64_t value) {
+    if (value < std::numeric_limits<Narrow>::min() || value > std::numeric_limits<Narrow>::max())
+        return std::nullopt;
+    return static_cast<Narrow>(value);
+}
+
+double roundedWith(double value, FloatingPointRoundingRule rule) {
+    switch (rule) {
+        case FloatingPointRoundingRule::toNearestOrAwayFromZero:
+            return std::round(value);
+        case FloatingPointRoundingRule::toNearestOrEven: {
+            const double nearest = std::round(value);
+            // A half rounds to the even neighbour.
+            if (std::fabs(value - std::trunc(value)) == 0.5) return 2 * std::round(value / 2);
+            return nearest;
+        }
+        case FloatingPointRoundingRule::up:
+            return std::ceil(value);
+        case FloatingPointRoundingRule::down:
+            return std::floor(value);
+        case FloatingPointRoundingRule::towardZero:
+            return std::trunc(value);
+        case FloatingPointRoundingRule::awayFromZero:
+            return value < 0 ? std::floor(value) : std::ceil(value);
+    }
+    return value;
+}
+
+}  // namespace
+
+double rounded(double value, double step) {
+    return rounded(value, step, FloatingPointRoundingRule::toNearestOrAwayFromZero);
+}
+
+double rounded(double value, double step, FloatingPointRoundingRule rule) {
+    if (step == 0) return std::numeric_limits<double>::quiet_NaN();
+    return roundedWith(std::round(value) / step, rule) * step;
+}
+
+double millisecondsToFPS(std::int64_t milliseconds) {
+    const double seconds = static_cast<double>(milliseconds) / 1000;
+    if (seconds == 0) return std::numeric_limits<double>::infinity();
+    return 1 / seconds;
+}
+
+std::optional<std::int16_t> int16Value(std::int64_t value) {
+    return narrowed<std::int16_t>(value);
+}
+
+std::optional<std::int32_t> int32Value(std::int64_t value) {
+    return narrowed<std::int32_t>(value);
+}
+
+std::optional<std::uint64_t> uIntValue(std::int64_t value) {
+    if (value < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(value);
+}
+
+std::optional<std::string> asciiCharacter(std::int64_t value) {
+    if (value < 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+    const auto c = static_cast<std::uint32_t>(value);
+    std::string text;
+    if (c < 0x80) {
+        text += static_cast<char>(c);
+    } else if (c < 0x800) {
+        text += static_cast<char>(0xC0 | (c >> 6));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        text += static_cast<char>(0xE0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (c >> 18));
+        text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return text;
+}
+
+std::optional<std::int64_t> intValue(std::uint64_t value) {
+    if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(value);
+}
+
+std::optional<std::int64_t> intValue(double value) {
+    return truncatedToInt64(value);
+}
+
+std::optional<std::int64_t> CGFloatMembers::intValue(double value) {
+    return truncatedToInt64(value);
+}
+
+float floatValue(double value) {
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    // Halfway between the largest float and 2^128 and beyond rounds to infinity.
+    constexpr double kOverflow = 340282356779733661637539395458142568448.0;  // 2^128 - 2^103
+    if (std::fabs(value) > kLargest) {
+        const float largest = std::fabs(value) < kOverflow ? std::numeric_limits<float>::max()
+                                                           : std::numeric_limits<float>::infinity();
+        return value < 0 ? -largest : largest;
+    }
+    return static_cast<float>(value);
+}
+
+std::optional<std::int64_t> intValue(const foundation::NSDecimal& value) {
+    return truncatedToInt64(std::round(value.doubleValue()));
+}
+
+}  // namespace kq
