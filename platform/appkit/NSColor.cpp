@@ -1,6 +1,10 @@
 #include "appkit/NSColor.h"
 
+#include <cairo.h>
+
 #include <cstdio>
+
+#include "appkit/NSGraphicsContext.h"
 
 namespace appkit {
 
@@ -9,6 +13,24 @@ NSColor::NSColor(std::string name, double red, double green, double blue, double
 
 std::shared_ptr<NSColor> NSColor::colorWithRed(double red, double green, double blue, double alpha) {
     return std::make_shared<NSColor>("", red, green, blue, alpha);
+}
+
+std::shared_ptr<NSColor> NSColor::redColor() {
+    return colorWithRed(1, 0, 0, 1);
+}
+
+std::shared_ptr<NSColor> NSColor::blueColor() {
+    return colorWithRed(0, 0, 1, 1);
+}
+
+std::shared_ptr<NSColor> NSColor::colorWithAlphaComponent(double alpha) const {
+    return colorWithRed(red_, green_, blue_, alpha);
+}
+
+void NSColor::set() const {
+    if (NSGraphicsContext* context = NSGraphicsContext::currentContext()) {
+        cairo_set_source_rgba(context->cairoContext(), red_, green_, blue_, alpha_);
+    }
 }
 
 namespace {

@@ -13,6 +13,12 @@ class NSColor : public foundation::NSObject {
 public:
     NSColor(std::string name, double red, double green, double blue, double alpha);
     static std::shared_ptr<NSColor> colorWithRed(double red, double green, double blue, double alpha);
+    static std::shared_ptr<NSColor> redColor();
+    static std::shared_ptr<NSColor> blueColor();
+    // This colour with another alpha.
+    std::shared_ptr<NSColor> colorWithAlphaComponent(double alpha) const;
+    // Makes the colour the one the current context fills with.
+    void set() const;
 
     // Semantic colours of text (their light-appearance values).
     static std::shared_ptr<NSColor> textColor();
