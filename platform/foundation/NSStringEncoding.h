@@ -10,6 +10,8 @@ namespace foundation {
 
 // The text encodings the plug-in converts between, with the platform's constant values.
 enum NSStringEncoding : unsigned long {
+    NSASCIIStringEncoding = 1,
+    NSISOLatin1StringEncoding = 5,
     NSUTF8StringEncoding = 4,
     NSUnicodeStringEncoding = 10,  // UTF-16 in the machine's byte order, behind a byte-order mark
     NSUTF16BigEndianStringEncoding = 0x90000100,
