@@ -24,7 +24,8 @@ namespace {
 const char* const kConvert = "/usr/bin/convert";
 
 std::string artworkPath() {
-    return (std::filesystem::temp_directory_path() / ("orvex-bench-artwork-" + std::to_string(getpid()) + ".jpg"))
+    return (std::filesystem::temp_directory_path() /
+            ("orvex-bench-artwork-" + std::to_string(getpid()) + ".jpg"))
         .string();
 }
 
@@ -67,11 +68,19 @@ void BM_ImageMagickArtworkWallpaper(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         // Backdrop: fill, edge-clamped blur, 3.5 stops down in linear light; foreground: Lanczos fit.
-        const int status = run({kConvert, path, "(", "-clone", "0", "-resize", "1920x1080^", "-gravity", "center",
-                                "-extent", "1920x1080", "-virtual-pixel", "edge", "-blur", "0x10", "-colorspace",
-                                "RGB", "-evaluate", "multiply", "0.08838835", "-colorspace", "sRGB", ")", "(",
-                                "-clone", "0", "-filter", "Lanczos", "-resize", "1920x1080", ")", "-delete", "0",
-                                "-gravity", "center", "-composite", "-depth", "8", "rgba:/dev/null"});
+        const int status = run({kConvert,      path,         "(",
+                                "-clone",      "0",          "-resize",
+                                "1920x1080^",  "-gravity",   "center",
+                                "-extent",     "1920x1080",  "-virtual-pixel",
+                                "edge",        "-blur",      "0x10",
+                                "-colorspace", "RGB",        "-evaluate",
+                                "multiply",    "0.08838835", "-colorspace",
+                                "sRGB",        ")",          "(",
+                                "-clone",      "0",          "-filter",
+                                "Lanczos",     "-resize",    "1920x1080",
+                                ")",           "-delete",    "0",
+                                "-gravity",    "center",     "-composite",
+                                "-depth",      "8",          "rgba:/dev/null"});
         if (status != 0) {
             state.SkipWithError("convert failed");
             return;

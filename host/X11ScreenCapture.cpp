@@ -27,10 +27,11 @@ std::uint32_t channel(unsigned long pixel, unsigned long mask) {
 
 }  // namespace
 
-std::shared_ptr<quartz::CGImage> X11ScreenCapture::readRoot(X11Connection& connection, int x, int y, int width,
-                                                           int height) {
+std::shared_ptr<quartz::CGImage> X11ScreenCapture::readRoot(X11Connection& connection, int x, int y,
+                                                            int width, int height) {
     Display* display = connection.display();
-    if (!appkit::NSBitmapImageRep::isAcceptableSize(width, height) || width <= 0 || height <= 0) return nullptr;
+    if (!appkit::NSBitmapImageRep::isAcceptableSize(width, height) || width <= 0 || height <= 0)
+        return nullptr;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
@@ -53,7 +54,8 @@ std::shared_ptr<quartz::CGImage> X11ScreenCapture::readRoot(X11Connection& conne
             unsigned char* base = cairo_image_surface_get_data(surface);
             const int stride = cairo_image_surface_get_stride(surface);
             for (int row = 0; row < y1 - y0; ++row) {
-                auto* out = reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(row + y0 - y) * stride);
+                auto* out = reinterpret_cast<std::uint32_t*>(
+                    base + static_cast<std::ptrdiff_t>(row + y0 - y) * stride);
                 for (int column = 0; column < x1 - x0; ++column) {
                     const unsigned long p = XGetPixel(image, column, row);
                     out[column + x0 - x] = 0xFF000000u | channel(p, image->red_mask) << 16 |
@@ -79,9 +81,10 @@ quartz::CGWindowCaptureService X11ScreenCapture::open(const std::string& display
         // Screen points, origin bottom left of the primary monitor, to root pixels, origin top left.
         const double left = rect.minX() + primary.x;
         const double top = primary.y + primary.height - rect.maxY();
-        if (!(std::abs(left) < 1e6 && std::abs(top) < 1e6 && rect.width() < 1e6 && rect.height() < 1e6)) return nullptr;
+        if (!(std::abs(left) < 1e6 && std::abs(top) < 1e6 && rect.width() < 1e6 && rect.height() < 1e6))
+            return nullptr;
         std::lock_guard lock(*mutex);
-        return readRoot(*connection, static_cast<int>(left), static_cast<int>(top), static_cast<int>(rect.width()),
-                        static_cast<int>(rect.height()));
+        return readRoot(*connection, static_cast<int>(left), static_cast<int>(top),
+                        static_cast<int>(rect.width()), static_cast<int>(rect.height()));
     };
 }

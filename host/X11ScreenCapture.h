@@ -16,5 +16,6 @@ public:
     static quartz::CGWindowCaptureService open(const std::string& display, std::string& error);
     // The pixels of root-window area (x, y, width, height), rows top to bottom; nullptr when the
     // server gives none.
-    static std::shared_ptr<quartz::CGImage> readRoot(X11Connection& connection, int x, int y, int width, int height);
+    static std::shared_ptr<quartz::CGImage> readRoot(X11Connection& connection, int x, int y, int width,
+                                                     int height);
 };

@@ -75,9 +75,9 @@ cairo_filter_t cairoFilter(std::int64_t interpolation) {
 
 }  // namespace
 
-void drawBitmap(NSGraphicsContext& context, const NSBitmapImageRep& bitmap, NSSize pointSize, NSRect destination,
-                NSRect source, NSCompositingOperation op, double fraction, bool respectFlipped,
-                std::int64_t interpolation) {
+void drawBitmap(NSGraphicsContext& context, const NSBitmapImageRep& bitmap, NSSize pointSize,
+                NSRect destination, NSRect source, NSCompositingOperation op, double fraction,
+                bool respectFlipped, std::int64_t interpolation) {
     if (!(pointSize.width > 0 && pointSize.height > 0)) return;
     if (source == NSZeroRect) source = NSRect{{0, 0}, pointSize};
     if (!isFiniteRect(source) || !isFiniteRect(destination) ||
@@ -87,7 +87,8 @@ void drawBitmap(NSGraphicsContext& context, const NSBitmapImageRep& bitmap, NSSi
 
     // Cut the source to the image; the destination keeps the same scale and shrinks with it.
     const double x0 = std::max(source.minX(), 0.0), y0 = std::max(source.minY(), 0.0);
-    const double x1 = std::min(source.maxX(), pointSize.width), y1 = std::min(source.maxY(), pointSize.height);
+    const double x1 = std::min(source.maxX(), pointSize.width),
+                 y1 = std::min(source.maxY(), pointSize.height);
     if (!(x1 > x0 && y1 > y0)) return;
     const double kx = destination.size.width / source.size.width;
     const double ky = destination.size.height / source.size.height;

@@ -76,7 +76,8 @@ std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::imageRepWithPixels(const RGB
 
 std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::initWithCairoSurface(_cairo_surface* surface) {
     if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
-    auto rep = imageRepWithPixelsWide(cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface));
+    auto rep = imageRepWithPixelsWide(cairo_image_surface_get_width(surface),
+                                      cairo_image_surface_get_height(surface));
     if (!rep) return nullptr;
     cairo_t* cr = cairo_create(rep->surface_);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -100,10 +101,12 @@ std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::initWithFocusedViewRect(NSRe
         left = std::fmin(left, xs[i]), right = std::fmax(right, xs[i]);
         top = std::fmin(top, ys[i]), bottom = std::fmax(bottom, ys[i]);
     }
-    if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom)) return nullptr;
+    if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom))
+        return nullptr;
     const double width = std::round(right - left), height = std::round(bottom - top);
-    if (!(width >= 1 && height >= 1) || !isAcceptableSize(static_cast<std::int64_t>(std::fmin(width, 1e9)),
-                                                          static_cast<std::int64_t>(std::fmin(height, 1e9)))) {
+    if (!(width >= 1 && height >= 1) ||
+        !isAcceptableSize(static_cast<std::int64_t>(std::fmin(width, 1e9)),
+                          static_cast<std::int64_t>(std::fmin(height, 1e9)))) {
         return nullptr;
     }
     auto rep = imageRepWithPixelsWide(static_cast<int>(width), static_cast<int>(height));

@@ -9,8 +9,8 @@ namespace appkit {
 
 void NSRectFillUsingOperation(NSRect rect, NSCompositingOperation op) {
     NSGraphicsContext* context = NSGraphicsContext::currentContext();
-    if (!context || !std::isfinite(rect.minX()) || !std::isfinite(rect.minY()) || !std::isfinite(rect.width()) ||
-        !std::isfinite(rect.height())) {
+    if (!context || !std::isfinite(rect.minX()) || !std::isfinite(rect.minY()) ||
+        !std::isfinite(rect.width()) || !std::isfinite(rect.height())) {
         return;
     }
     cairo_t* cr = context->cairoContext();

@@ -11,8 +11,8 @@
 
 #include "appkit/ImageDecoder.h"
 #include "appkit/ImageDrawing.h"
-#include "appkit/TIFFWriter.h"
 #include "appkit/NSGraphicsContext.h"
+#include "appkit/TIFFWriter.h"
 #include "foundation/NSBundle.h"
 #include "foundation/SystemLog.h"
 #include "quartz/CGImage.h"
@@ -90,7 +90,8 @@ std::shared_ptr<NSImage> NSImage::initWithBitmapImageRep(std::shared_ptr<NSBitma
     return image;
 }
 
-std::shared_ptr<NSImage> NSImage::initWithCGImage(const std::shared_ptr<quartz::CGImage>& image, NSSize size) {
+std::shared_ptr<NSImage> NSImage::initWithCGImage(const std::shared_ptr<quartz::CGImage>& image,
+                                                  NSSize size) {
     auto bitmap = image ? image->bitmapCopy() : nullptr;
     if (!bitmap) return nullptr;
     auto result = initWithBitmapImageRep(bitmap);
@@ -139,8 +140,8 @@ void NSImage::lockFocus() {
     const NSSize pointSize = size();
     auto bitmap = bitmapRepresentation();
     if (!bitmap) {
-        bitmap =
-            NSBitmapImageRep::imageRepWithPixelsWide(pixelExtent(pointSize.width), pixelExtent(pointSize.height));
+        bitmap = NSBitmapImageRep::imageRepWithPixelsWide(pixelExtent(pointSize.width),
+                                                          pixelExtent(pointSize.height));
         if (!bitmap) {
             foundation::NSLog("NSImage: cannot draw into an image of size %@", {description()});
             NSGraphicsContext::setCurrentContext(nullptr);

@@ -41,7 +41,8 @@ public:
     static std::shared_ptr<NSImage> initWithBitmapImageRep(std::shared_ptr<NSBitmapImageRep> rep);
     // An image holding a copy of the Quartz image's pixels, of `size` in points (NSZeroSize: its
     // pixel size); nullptr for no image.
-    static std::shared_ptr<NSImage> initWithCGImage(const std::shared_ptr<quartz::CGImage>& image, NSSize size);
+    static std::shared_ptr<NSImage> initWithCGImage(const std::shared_ptr<quartz::CGImage>& image,
+                                                    NSSize size);
 
     ~NSImage() override;
     std::string description() const override;

@@ -18,7 +18,8 @@ struct MemoryFile {
 
 tmsize_t memoryRead(thandle_t handle, void* buffer, tmsize_t size) {
     auto* file = static_cast<MemoryFile*>(handle);
-    const std::size_t available = file->position < file->bytes.size() ? file->bytes.size() - file->position : 0;
+    const std::size_t available =
+        file->position < file->bytes.size() ? file->bytes.size() - file->position : 0;
     const std::size_t n = std::min(available, static_cast<std::size_t>(size));
     if (n) std::memcpy(buffer, file->bytes.data() + file->position, n);
     file->position += n;
@@ -94,7 +95,8 @@ std::optional<std::vector<std::uint8_t>> TIFFWriter::encode(const NSBitmapImageR
     std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
     bool ok = base != nullptr;
     for (int y = 0; ok && y < height; ++y) {
-        const auto* in = reinterpret_cast<const std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * stride);
+        const auto* in =
+            reinterpret_cast<const std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * stride);
         for (int x = 0; x < width; ++x) {
             const std::uint32_t p = in[x];
             row[x * 4] = static_cast<std::uint8_t>(p >> 16);

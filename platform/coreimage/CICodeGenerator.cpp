@@ -14,7 +14,8 @@ namespace {
 constexpr int kQuietZone = 4;
 
 appkit::RGBAPixels whitePixels(int width, int height) {
-    appkit::RGBAPixels out{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4, 255)};
+    appkit::RGBAPixels out{width, height,
+                           std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4, 255)};
     return out;
 }
 
@@ -66,8 +67,8 @@ std::optional<appkit::RGBAPixels> CICodeGenerator::qrCode(const std::vector<std:
     return pixels;
 }
 
-std::optional<appkit::RGBAPixels> CICodeGenerator::code128(const std::vector<std::uint8_t>& message, int height,
-                                                           int quietSpace) {
+std::optional<appkit::RGBAPixels> CICodeGenerator::code128(const std::vector<std::uint8_t>& message,
+                                                           int height, int quietSpace) {
     if (message.empty() || message.size() > 256 || height < 1 || height > 4096 || quietSpace < 0 ||
         quietSpace > 1000) {
         return std::nullopt;
@@ -81,11 +82,13 @@ std::optional<appkit::RGBAPixels> CICodeGenerator::code128(const std::vector<std
     // Half the default scale: one pixel per module.
     symbol->scale = 0.5f;
     symbol->whitespace_width = quietSpace;
-    if (ZBarcode_Encode_and_Buffer(symbol.get(), message.data(), static_cast<int>(message.size()), 0) >= ZINT_ERROR) {
+    if (ZBarcode_Encode_and_Buffer(symbol.get(), message.data(), static_cast<int>(message.size()), 0) >=
+        ZINT_ERROR) {
         return std::nullopt;
     }
     const int width = symbol->bitmap_width, rows = symbol->bitmap_height;
-    if (!symbol->bitmap || width <= 0 || rows <= 0 || !appkit::NSBitmapImageRep::isAcceptableSize(width, rows)) {
+    if (!symbol->bitmap || width <= 0 || rows <= 0 ||
+        !appkit::NSBitmapImageRep::isAcceptableSize(width, rows)) {
         return std::nullopt;
     }
     auto pixels = whitePixels(width, rows);

@@ -14,7 +14,8 @@ class CICodeGenerator {
 public:
     // Byte mode, error correction "L", "M", "Q" or "H"; none for no bytes, an unknown level or a
     // message too long for any QR version.
-    static std::optional<appkit::RGBAPixels> qrCode(const std::vector<std::uint8_t>& message, char correctionLevel);
+    static std::optional<appkit::RGBAPixels> qrCode(const std::vector<std::uint8_t>& message,
+                                                    char correctionLevel);
     // Bars `height` pixels high with `quietSpace` empty modules on either side; none for no bytes or
     // bytes Code 128 cannot carry.
     static std::optional<appkit::RGBAPixels> code128(const std::vector<std::uint8_t>& message, int height,

@@ -13,9 +13,10 @@ namespace coreimage {
 
 namespace {
 
-constexpr std::array<const char*, 8> kFilterNames = {
-    "CIGaussianBlur",          "CIExposureAdjust",         "CILanczosScaleTransform", "CICrop",
-    "CISourceOverCompositing", "CIConstantColorGenerator", "CIQRCodeGenerator",       "CICode128BarcodeGenerator"};
+constexpr std::array<const char*, 8> kFilterNames = {"CIGaussianBlur",          "CIExposureAdjust",
+                                                     "CILanczosScaleTransform", "CICrop",
+                                                     "CISourceOverCompositing", "CIConstantColorGenerator",
+                                                     "CIQRCodeGenerator",       "CICode128BarcodeGenerator"};
 
 std::shared_ptr<CIImage> wrapped(std::shared_ptr<const CIRecipe> recipe) {
     return recipe ? std::make_shared<CIImage>(std::move(recipe)) : nullptr;
@@ -89,8 +90,10 @@ std::shared_ptr<CIImage> CIFilter::outputImage() const {
     }
     auto input = image(kCIInputImageKey);
     if (!input) return nullptr;
-    if (name_ == "CIGaussianBlur") return wrapped(CIRecipe::gaussianBlur(input->recipe(), number(kCIInputRadiusKey, 10)));
-    if (name_ == "CIExposureAdjust") return wrapped(CIRecipe::exposure(input->recipe(), number(kCIInputEVKey, 0)));
+    if (name_ == "CIGaussianBlur")
+        return wrapped(CIRecipe::gaussianBlur(input->recipe(), number(kCIInputRadiusKey, 10)));
+    if (name_ == "CIExposureAdjust")
+        return wrapped(CIRecipe::exposure(input->recipe(), number(kCIInputEVKey, 0)));
     if (name_ == "CILanczosScaleTransform") {
         return wrapped(CIRecipe::lanczos(input->recipe(), number(kCIInputScaleKey, 1),
                                          number(kCIInputAspectRatioKey, 1)));
@@ -98,7 +101,8 @@ std::shared_ptr<CIImage> CIFilter::outputImage() const {
     if (name_ == "CICrop") {
         auto it = inputs_.find("inputRectangle");
         auto vector = it == inputs_.end() ? nullptr : it->second.objectAs<CIVector>();
-        return wrapped(CIRecipe::crop(input->recipe(), vector ? vector->CGRectValue() : quartz::CGRectInfinite));
+        return wrapped(
+            CIRecipe::crop(input->recipe(), vector ? vector->CGRectValue() : quartz::CGRectInfinite));
     }
     if (name_ == "CISourceOverCompositing") {
         auto background = image(kCIInputBackgroundImageKey);

@@ -62,10 +62,11 @@ std::string CIImage::description() const {
     const appkit::NSRect e = extent();
     char buffer[160];
     if (quartz::CGRectIsInfinite(e)) {
-        std::snprintf(buffer, sizeof buffer, "<CIImage %p extent [infinite]>", static_cast<const void*>(this));
+        std::snprintf(buffer, sizeof buffer, "<CIImage %p extent [infinite]>",
+                      static_cast<const void*>(this));
     } else {
-        std::snprintf(buffer, sizeof buffer, "<CIImage %p extent [%g %g %g %g]>", static_cast<const void*>(this),
-                      e.minX(), e.minY(), e.width(), e.height());
+        std::snprintf(buffer, sizeof buffer, "<CIImage %p extent [%g %g %g %g]>",
+                      static_cast<const void*>(this), e.minX(), e.minY(), e.width(), e.height());
     }
     return buffer;
 }

@@ -87,8 +87,8 @@ VipsHandle placed(VipsHandle image, const PixelArea& from, const PixelArea& to,
     const std::int64_t left = from.x - to.x;
     const std::int64_t top = (to.y + to.height) - (from.y + from.height);
     VipsImage* out = nullptr;
-    if (vips_embed(image.get(), &out, static_cast<int>(left), static_cast<int>(top), static_cast<int>(to.width),
-                   static_cast<int>(to.height), "extend", extend, nullptr)) {
+    if (vips_embed(image.get(), &out, static_cast<int>(left), static_cast<int>(top),
+                   static_cast<int>(to.width), static_cast<int>(to.height), "extend", extend, nullptr)) {
         return failed("embed");
     }
     return VipsHandle(out);
@@ -96,7 +96,8 @@ VipsHandle placed(VipsHandle image, const PixelArea& from, const PixelArea& to,
 
 std::optional<PixelArea> intersection(const PixelArea& a, const PixelArea& b) {
     const std::int64_t x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-    const std::int64_t x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+    const std::int64_t x1 = std::min(a.x + a.width, b.x + b.width),
+                       y1 = std::min(a.y + a.height, b.y + b.height);
     if (x1 <= x0 || y1 <= y0) return std::nullopt;
     return PixelArea{x0, y0, x1 - x0, y1 - y0};
 }
@@ -155,10 +156,12 @@ private:
 class ConstantRecipe : public CIRecipe {
 public:
     ConstantRecipe(double r, double g, double b, double a)
-        : CIRecipe(quartz::CGRectInfinite, false), premultiplied_{r * a * 255, g * a * 255, b * a * 255, a * 255} {}
+        : CIRecipe(quartz::CGRectInfinite, false),
+          premultiplied_{r * a * 255, g * a * 255, b * a * 255, a * 255} {}
     VipsHandle evaluate(const PixelArea& area) const override {
         VipsImage* black = nullptr;
-        if (vips_black(&black, static_cast<int>(area.width), static_cast<int>(area.height), "bands", 4, nullptr)) {
+        if (vips_black(&black, static_cast<int>(area.width), static_cast<int>(area.height), "bands", 4,
+                       nullptr)) {
             return failed("black");
         }
         VipsHandle base(black);
@@ -250,7 +253,9 @@ private:
 class ExposureRecipe : public CIRecipe {
 public:
     ExposureRecipe(std::shared_ptr<const CIRecipe> input, double ev)
-        : CIRecipe(input->extent(), input->samplesNearest()), input_(std::move(input)), gain_(std::exp2(ev)) {}
+        : CIRecipe(input->extent(), input->samplesNearest()),
+          input_(std::move(input)),
+          gain_(std::exp2(ev)) {}
     VipsHandle evaluate(const PixelArea& area) const override {
         VipsHandle in = input_->evaluate(area);
         if (!in) return nullptr;
@@ -263,14 +268,17 @@ public:
         VipsHandle c(colour);
         if (vips_extract_band(s.get(), &alpha, 3, nullptr)) return failed("extract_band");
         VipsHandle a(alpha);
-        if (vips_copy(c.get(), &tagged, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr)) return failed("copy");
+        if (vips_copy(c.get(), &tagged, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr))
+            return failed("copy");
         VipsHandle t(tagged);
         VipsImage *linear = nullptr, *scaled = nullptr, *back = nullptr, *joined = nullptr, *out = nullptr;
-        if (vips_colourspace(t.get(), &linear, VIPS_INTERPRETATION_scRGB, nullptr)) return failed("colourspace");
+        if (vips_colourspace(t.get(), &linear, VIPS_INTERPRETATION_scRGB, nullptr))
+            return failed("colourspace");
         VipsHandle l(linear);
         if (vips_linear1(l.get(), &scaled, gain_, 0.0, nullptr)) return failed("linear");
         VipsHandle sc(scaled);
-        if (vips_colourspace(sc.get(), &back, VIPS_INTERPRETATION_sRGB, nullptr)) return failed("colourspace");
+        if (vips_colourspace(sc.get(), &back, VIPS_INTERPRETATION_sRGB, nullptr))
+            return failed("colourspace");
         VipsHandle b(back);
         if (vips_bandjoin2(b.get(), a.get(), &joined, nullptr)) return failed("bandjoin");
         VipsHandle j(joined);
@@ -299,7 +307,8 @@ public:
         if (in) in = bytes(in);
         if (!in) return nullptr;
         VipsImage* out = nullptr;
-        if (vips_resize(in.get(), &out, horizontal_, "vscale", vertical_, "kernel", VIPS_KERNEL_LANCZOS3, nullptr)) {
+        if (vips_resize(in.get(), &out, horizontal_, "vscale", vertical_, "kernel", VIPS_KERNEL_LANCZOS3,
+                        nullptr)) {
             return failed("resize");
         }
         VipsHandle resized = working(VipsHandle(out));
@@ -314,8 +323,8 @@ private:
     static NSRect scaledExtent(const NSRect& r, double scale, double aspect) {
         if (quartz::CGRectIsInfinite(r)) return r;
         const double sx = scale * aspect, sy = scale;
-        return appkit::NSMakeRect(std::round(r.minX() * sx), std::round(r.minY() * sy), std::round(r.width() * sx),
-                                  std::round(r.height() * sy));
+        return appkit::NSMakeRect(std::round(r.minX() * sx), std::round(r.minY() * sy),
+                                  std::round(r.width() * sx), std::round(r.height() * sy));
     }
     std::shared_ptr<const CIRecipe> input_;
     double horizontal_, vertical_;
@@ -324,7 +333,9 @@ private:
 class TransformRecipe : public CIRecipe {
 public:
     TransformRecipe(std::shared_ptr<const CIRecipe> input, const quartz::CGAffineTransform& t)
-        : CIRecipe(transformedRect(input->extent(), t), input->samplesNearest()), input_(std::move(input)), t_(t) {}
+        : CIRecipe(transformedRect(input->extent(), t), input->samplesNearest()),
+          input_(std::move(input)),
+          t_(t) {}
     VipsHandle evaluate(const PixelArea& area) const override {
         if (t_.a == 1 && t_.b == 0 && t_.c == 0 && t_.d == 1 && t_.tx == std::round(t_.tx) &&
             t_.ty == std::round(t_.ty) && std::abs(t_.tx) < 1e9 && std::abs(t_.ty) < 1e9) {
@@ -340,13 +351,13 @@ public:
         const double cx = static_cast<double>(own->x), top = static_cast<double>(own->y + own->height);
         const double odx = t_.a * cx + t_.c * top + t_.tx - static_cast<double>(area.x);
         const double ody = static_cast<double>(area.y + area.height) - (t_.b * cx + t_.d * top + t_.ty);
-        VipsInterpolate* interpolate =
-            vips_interpolate_new(samplesNearest() ? "nearest" : "bilinear");
-        VipsArrayInt* oarea = vips_array_int_newv(4, 0, 0, static_cast<int>(area.width), static_cast<int>(area.height));
+        VipsInterpolate* interpolate = vips_interpolate_new(samplesNearest() ? "nearest" : "bilinear");
+        VipsArrayInt* oarea =
+            vips_array_int_newv(4, 0, 0, static_cast<int>(area.width), static_cast<int>(area.height));
         VipsImage* out = nullptr;
-        const int status = vips_affine(in.get(), &out, t_.a, -t_.c, -t_.b, t_.d, "interpolate", interpolate, "oarea",
-                                       oarea, "odx", odx, "ody", ody, "premultiplied", TRUE, "extend",
-                                       VIPS_EXTEND_BLACK, nullptr);
+        const int status =
+            vips_affine(in.get(), &out, t_.a, -t_.c, -t_.b, t_.d, "interpolate", interpolate, "oarea", oarea,
+                        "odx", odx, "ody", ody, "premultiplied", TRUE, "extend", VIPS_EXTEND_BLACK, nullptr);
         vips_area_unref(VIPS_AREA(oarea));
         g_object_unref(interpolate);
         if (status) return failed("affine");
@@ -440,12 +451,14 @@ std::shared_ptr<const CIRecipe> CIRecipe::crop(std::shared_ptr<const CIRecipe> i
 
 std::shared_ptr<const CIRecipe> CIRecipe::gaussianBlur(std::shared_ptr<const CIRecipe> input, double sigma) {
     if (!input) return nullptr;
-    return std::make_shared<BlurRecipe>(std::move(input), std::isfinite(sigma) ? std::clamp(sigma, 0.0, 500.0) : 0.0);
+    return std::make_shared<BlurRecipe>(std::move(input),
+                                        std::isfinite(sigma) ? std::clamp(sigma, 0.0, 500.0) : 0.0);
 }
 
 std::shared_ptr<const CIRecipe> CIRecipe::exposure(std::shared_ptr<const CIRecipe> input, double ev) {
     if (!input) return nullptr;
-    return std::make_shared<ExposureRecipe>(std::move(input), std::isfinite(ev) ? std::clamp(ev, -30.0, 30.0) : 0.0);
+    return std::make_shared<ExposureRecipe>(std::move(input),
+                                            std::isfinite(ev) ? std::clamp(ev, -30.0, 30.0) : 0.0);
 }
 
 std::shared_ptr<const CIRecipe> CIRecipe::lanczos(std::shared_ptr<const CIRecipe> input, double scale,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +35,13 @@ public:
     // <resourcePath>/<name>.<type> (no dot when type is empty), when that file exists.
     std::optional<std::string> pathForResource(const std::string& name, const std::string& type) const;
 
+    // The translation of a key in the string table <tableName>.strings ("Localizable" when empty) of
+    // the user's language (ICU's default locale), else of the bundle's CFBundleDevelopmentRegion. A key
+    // without an entry gives value, or the key itself when value is empty. Each table is read once per
+    // bundle and language; safe from any thread.
+    std::string localizedStringForKey(const std::string& key, const std::string& value,
+                                      const std::string& tableName) const;
+
     std::string description() const override;
 
 private:
@@ -40,6 +49,12 @@ private:
 
     std::string bundlePath_;
     Value info_;
+
+    using StringTableEntries = std::map<std::string, std::string>;
+    std::shared_ptr<const StringTableEntries> stringTable(const std::string& tableName) const;
+    mutable std::mutex stringTablesMutex_;
+    // By locale and table name: the entries that locale reads (empty when the bundle has no table).
+    mutable std::map<std::string, std::shared_ptr<const StringTableEntries>> stringTables_;
 };
 
 }  // namespace foundation

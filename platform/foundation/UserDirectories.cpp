@@ -12,7 +12,8 @@ namespace foundation {
 namespace {
 
 // The folder of one `XDG_..._DIR="..."` line: "$HOME/..." or an absolute path, as the file allows.
-std::optional<std::string> folderOf(const std::string& line, const std::string& key, const std::string& home) {
+std::optional<std::string> folderOf(const std::string& line, const std::string& key,
+                                    const std::string& home) {
     std::size_t i = line.find_first_not_of(" \t");
     if (i == std::string::npos || line.compare(i, key.size(), key) != 0) return std::nullopt;
     i = line.find_first_not_of(" \t", i + key.size());

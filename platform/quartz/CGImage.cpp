@@ -82,12 +82,14 @@ std::shared_ptr<CGImage> CGImageMaskCreate(const std::shared_ptr<CGImage>& sampl
     unsigned char* out = cairo_image_surface_get_data(mask);
     const int inStride = samples->bytesPerRow(), outStride = cairo_image_surface_get_stride(mask);
     for (int y = 0; y < height && in && out; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(in + static_cast<std::ptrdiff_t>(y) * inStride);
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(in + static_cast<std::ptrdiff_t>(y) * inStride);
         unsigned char* maskRow = out + static_cast<std::ptrdiff_t>(y) * outStride;
         for (int x = 0; x < width; ++x) {
             const std::uint32_t p = row[x];
             // The sample's grey level (Rec. 601 weights), inverted into coverage.
-            const std::uint32_t grey = (((p >> 16) & 0xff) * 299 + ((p >> 8) & 0xff) * 587 + (p & 0xff) * 114 + 500) / 1000;
+            const std::uint32_t grey =
+                (((p >> 16) & 0xff) * 299 + ((p >> 8) & 0xff) * 587 + (p & 0xff) * 114 + 500) / 1000;
             maskRow[x] = static_cast<unsigned char>(255 - grey);
         }
     }

@@ -46,16 +46,17 @@ void CGWindowListSetCaptureService(CGWindowCaptureService service) {
     installedService() = std::move(service);
 }
 
-std::shared_ptr<CGImage> CGWindowListCreateImage(appkit::NSRect bounds, unsigned listOption, unsigned windowID,
-                                                 unsigned imageOption) {
+std::shared_ptr<CGImage> CGWindowListCreateImage(appkit::NSRect bounds, unsigned listOption,
+                                                 unsigned windowID, unsigned imageOption) {
     (void)listOption, (void)windowID, (void)imageOption;
     if (CGRectIsInfinite(bounds)) bounds = unionOfScreens();
     // Whole pixels: the rectangle's outer pixel edges.
     const double x0 = std::floor(bounds.minX()), y0 = std::floor(bounds.minY());
     const double x1 = std::ceil(bounds.maxX()), y1 = std::ceil(bounds.maxY());
     if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1)) || !(x1 > x0) ||
-        !(y1 > y0) || !appkit::NSBitmapImageRep::isAcceptableSize(static_cast<std::int64_t>(std::min(x1 - x0, 1e9)),
-                                                                  static_cast<std::int64_t>(std::min(y1 - y0, 1e9)))) {
+        !(y1 > y0) ||
+        !appkit::NSBitmapImageRep::isAcceptableSize(static_cast<std::int64_t>(std::min(x1 - x0, 1e9)),
+                                                    static_cast<std::int64_t>(std::min(y1 - y0, 1e9)))) {
         foundation::NSLog("CGWindowListCreateImage: no capture of %@", {appkit::NSStringFromRect(bounds)});
         return nullptr;
     }

@@ -46,7 +46,8 @@ TEST(X11ScreenCapture, CapturesTheRectangleAskedFor) {
     std::string error;
     InstalledCapture installed(X11ScreenCapture::open(server.display(), error));
     ASSERT_TRUE(error.empty()) << error;
-    appkit::NSScreen::setScreens({std::make_shared<appkit::NSScreen>(NSMakeRect(0, 0, 320, 240), foundation::Value())});
+    appkit::NSScreen::setScreens(
+        {std::make_shared<appkit::NSScreen>(NSMakeRect(0, 0, 320, 240), foundation::Value())});
 
     // In screen points (origin bottom left) the rectangle spans y 180 to 220.
     auto inside = kq::captureImageForRect(nullptr, NSMakeRect(10, 180, 50, 40));
@@ -89,10 +90,10 @@ TEST(HeadlessScreenCapture, ComposesTheWindowsLastFramesAtTheirFrames) {
     window->setContentView(std::make_shared<FilledView>(NSMakeRect(0, 0, 40, 20)));
     window->orderFront();
     window->display();
-    InstalledCapture installed(HeadlessScreenCapture::service([window] {
-        return std::vector<std::shared_ptr<appkit::NSWindow>>{window};
-    }));
-    appkit::NSScreen::setScreens({std::make_shared<appkit::NSScreen>(NSMakeRect(0, 0, 200, 100), foundation::Value())});
+    InstalledCapture installed(HeadlessScreenCapture::service(
+        [window] { return std::vector<std::shared_ptr<appkit::NSWindow>>{window}; }));
+    appkit::NSScreen::setScreens(
+        {std::make_shared<appkit::NSScreen>(NSMakeRect(0, 0, 200, 100), foundation::Value())});
     auto capture = kq::captureImageForRect(nullptr, NSMakeRect(90, 40, 60, 40));
     ASSERT_NE(capture, nullptr);
     auto p = capture->rgbaPixels();

@@ -16,7 +16,8 @@ std::vector<ReadCode> readCodes(const appkit::NSImage::Pixels& pixels, int magni
             // Transparent counts as white paper.
             const int a = p[3];
             const int luma = (p[0] * 299 + p[1] * 587 + p[2] * 114) / 1000;
-            grey[static_cast<std::size_t>(y) * width + x] = static_cast<unsigned char>((luma * a + 255 * (255 - a)) / 255);
+            grey[static_cast<std::size_t>(y) * width + x] =
+                static_cast<unsigned char>((luma * a + 255 * (255 - a)) / 255);
         }
     }
     zbar_image_scanner_t* scanner = zbar_image_scanner_create();

@@ -1,6 +1,5 @@
-#include "Kq/Classes/KqShorthands+CoreImage.h"
-
 #include "Kq/Classes/Categories/NSImage+Kq.h"
+#include "Kq/Classes/KqShorthands+CoreImage.h"
 #include "appkit/NSCIImageRep.h"
 #include "appkit/NSGraphics.h"
 #include "coreimage/CIColor.h"
@@ -36,13 +35,15 @@ std::shared_ptr<NSImage> resize(const std::shared_ptr<NSImage>& image, double w,
     return decoded ? decoded : NSImage::initWithSize(appkit::NSZeroSize);
 }
 
-std::shared_ptr<NSImage> tintImage(const std::shared_ptr<NSImage>& image, const std::shared_ptr<appkit::NSColor>& color) {
+std::shared_ptr<NSImage> tintImage(const std::shared_ptr<NSImage>& image,
+                                   const std::shared_ptr<appkit::NSColor>& color) {
     if (!image) return nullptr;
     auto tinted = image->copy();
     if (!color) return tinted;
     tinted->lockFocus();
     color->set();
-    appkit::NSRectFillUsingOperation(appkit::NSRect{{0, 0}, image->size()}, appkit::NSCompositingOperationSourceIn);
+    appkit::NSRectFillUsingOperation(appkit::NSRect{{0, 0}, image->size()},
+                                     appkit::NSCompositingOperationSourceIn);
     tinted->unlockFocus();
     return tinted;
 }
@@ -58,8 +59,8 @@ std::shared_ptr<coreimage::CIImage> compositeSourceOver(const std::shared_ptr<co
                                                         const std::shared_ptr<coreimage::CIImage>& image) {
     if (!background || !image) return nullptr;
     auto filter = coreimage::CIFilter::filterWithName(
-        "CISourceOverCompositing",
-        {{coreimage::kCIInputBackgroundImageKey, Value(background)}, {coreimage::kCIInputImageKey, Value(image)}});
+        "CISourceOverCompositing", {{coreimage::kCIInputBackgroundImageKey, Value(background)},
+                                    {coreimage::kCIInputImageKey, Value(image)}});
     auto output = filter ? filter->outputImage() : nullptr;
     return output ? output->imageByCroppingToRect(background->extent()) : nullptr;
 }

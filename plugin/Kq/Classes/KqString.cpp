@@ -15,7 +15,8 @@ std::shared_ptr<coreimage::CIImage> generated(const char* filterName, const std:
     auto message = foundation::dataUsingEncoding(text, encoding);
     auto filter = coreimage::CIFilter::filterWithName(filterName);
     if (!filter) return nullptr;
-    filter->setValue(message ? foundation::Value::data(std::move(*message)) : foundation::Value(), "inputMessage");
+    filter->setValue(message ? foundation::Value::data(std::move(*message)) : foundation::Value(),
+                     "inputMessage");
     return filter->outputImage();
 }
 

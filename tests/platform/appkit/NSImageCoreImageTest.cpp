@@ -6,8 +6,8 @@
 #include "appkit/NSBezierPath.h"
 #include "appkit/NSCIImageRep.h"
 #include "appkit/NSColor.h"
-#include "coreimage/CIColor.h"
 #include "appkit/NSImage.h"
+#include "coreimage/CIColor.h"
 #include "coreimage/CIImage.h"
 #include "support/ImageFixtures.h"
 
@@ -49,8 +49,8 @@ TEST(NSImageCoreImage, CoreImageOnlyImagesDrawReadAndEncode) {
 TEST(NSImageCoreImage, TIFFRoundTripKeepsPixelsAndAlpha) {
     auto image = quadrantImage(7, 5);
     appkit::NSImage::Pixels translucent{2, 1, {10, 20, 30, 128, 255, 255, 255, 0}};
-    for (const auto& source :
-         {image, NSImage::initWithBitmapImageRep(appkit::NSBitmapImageRep::imageRepWithPixels(translucent))}) {
+    for (const auto& source : {image, NSImage::initWithBitmapImageRep(
+                                          appkit::NSBitmapImageRep::imageRepWithPixels(translucent))}) {
         auto tiff = source->TIFFRepresentation();
         ASSERT_TRUE(tiff);
         EXPECT_TRUE((*tiff)[0] == 'I' || (*tiff)[0] == 'M');

@@ -27,7 +27,8 @@ TEST(CIRecipe, ImagesWithoutBoundsAreNeverRenderedWhole) {
     auto clamped = imageOf(solidImage(4, 4, kBlue))->imageByClampingToExtent();
     EXPECT_TRUE(quartz::CGRectIsInfinite(clamped->extent()));
     // A step that needs the whole of an unbounded input gives nothing.
-    auto scale = CIFilter::filterWithName("CILanczosScaleTransform", {{coreimage::kCIInputImageKey, Value(red)}});
+    auto scale =
+        CIFilter::filterWithName("CILanczosScaleTransform", {{coreimage::kCIInputImageKey, Value(red)}});
     auto scaled = scale->outputImage();
     EXPECT_EQ(coreimage::CIContext().render(*scaled->imageByCroppingToRect(NSMakeRect(0, 0, 4, 4)),
                                             NSMakeRect(0, 0, 4, 4)),
@@ -45,9 +46,10 @@ TEST(CIRecipe, FilterExtentsFollowTheirSteps) {
     EXPECT_LT(blurred.minX(), 0);
     EXPECT_GT(blurred.width(), 100);
 
-    auto scale = CIFilter::filterWithName("CILanczosScaleTransform", {{coreimage::kCIInputImageKey, Value(source)},
-                                                                      {coreimage::kCIInputScaleKey, Value(0.5)},
-                                                                      {coreimage::kCIInputAspectRatioKey, Value(2.0)}});
+    auto scale = CIFilter::filterWithName("CILanczosScaleTransform",
+                                          {{coreimage::kCIInputImageKey, Value(source)},
+                                           {coreimage::kCIInputScaleKey, Value(0.5)},
+                                           {coreimage::kCIInputAspectRatioKey, Value(2.0)}});
     auto half = scale->outputImage();
     EXPECT_EQ(half->extent(), NSMakeRect(0, 0, 100, 30));
     auto bitmap = coreimage::CIContext().render(*half, half->extent());
@@ -57,8 +59,9 @@ TEST(CIRecipe, FilterExtentsFollowTheirSteps) {
 
     auto moved = source->imageByApplyingTransform(quartz::CGAffineTransformMakeTranslation(10.5, -5));
     EXPECT_EQ(moved->extent(), NSMakeRect(10.5, -5, 100, 60));
-    auto crop = CIFilter::filterWithName("CICrop", {{coreimage::kCIInputImageKey, Value(moved)},
-                                                    {"inputRectangle", Value(coreimage::CIVector::vectorWithX(0, 0, 50, 50))}});
+    auto crop = CIFilter::filterWithName(
+        "CICrop", {{coreimage::kCIInputImageKey, Value(moved)},
+                   {"inputRectangle", Value(coreimage::CIVector::vectorWithX(0, 0, 50, 50))}});
     EXPECT_EQ(crop->outputImage()->extent(), NSMakeRect(10.5, 0, 39.5, 50));
     EXPECT_EQ(source->imageByApplyingTransform(quartz::CGAffineTransformMakeScale(0, 1)), nullptr);
 }
@@ -75,8 +78,8 @@ TEST(CIRecipe, FiltersNeedTheirInputs) {
                     !filter->valueForKey(coreimage::kCIOutputImageKey).object())
             << name;
     }
-    auto over = CIFilter::filterWithName("CISourceOverCompositing",
-                                         {{coreimage::kCIInputImageKey, Value(imageOf(solidImage(2, 2, kRed)))}});
+    auto over = CIFilter::filterWithName(
+        "CISourceOverCompositing", {{coreimage::kCIInputImageKey, Value(imageOf(solidImage(2, 2, kRed)))}});
     EXPECT_EQ(over->outputImage(), nullptr);
 }
 

@@ -26,8 +26,9 @@ TEST(KqShorthandsCoreImage, OverlayColourAndAlphaDefaults) {
         std::optional<float> alpha;
         Colour expected;
     };
-    for (const Case& c : {Case{nullptr, std::nullopt, {255, 0, 0, 128}}, Case{appkit::NSColor::blueColor(), 1.0f, kBlue},
-                          Case{appkit::NSColor::colorWithRed(0, 1, 0, 1), 0.25f, {0, 255, 0, 64}}}) {
+    for (const Case& c :
+         {Case{nullptr, std::nullopt, {255, 0, 0, 128}}, Case{appkit::NSColor::blueColor(), 1.0f, kBlue},
+          Case{appkit::NSColor::colorWithRed(0, 1, 0, 1), 0.25f, {0, 255, 0, 64}}}) {
         auto overlay = kq::CIImageOrvex::createOverlay(c.color, c.alpha);
         ASSERT_NE(overlay, nullptr);
         EXPECT_TRUE(quartz::CGRectIsInfinite(overlay->extent()));

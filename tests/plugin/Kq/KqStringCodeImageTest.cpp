@@ -41,8 +41,8 @@ TEST_P(QRCodeTest, ReadsBackAsTheText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, QRCodeTest,
-                         ::testing::Values("https://example.com/orvex?track=42", "Orvex", "Crème brûlée, 5 £ ¿sí?",
-                                           std::string(300, 'q')),
+                         ::testing::Values("https://example.com/orvex?track=42", "Orvex",
+                                           "Crème brûlée, 5 £ ¿sí?", std::string(300, 'q')),
                          [](const auto& info) { return std::to_string(info.index); });
 
 TEST(KqStringCodeImages, ScaledCodeKeepsSharpModules) {

@@ -68,8 +68,9 @@ protected:
             auto bitmap = quadrantImage(static_cast<int>(rect.width()), static_cast<int>(rect.height()));
             return quartz::CGImage::imageWithBitmap(bitmap->bitmapRepresentation().get());
         });
-        appkit::NSScreen::setScreens({std::make_shared<appkit::NSScreen>(NSMakeRect(0, 0, 400, 200), foundation::Value()),
-                                      std::make_shared<appkit::NSScreen>(NSMakeRect(400, 0, 300, 300), foundation::Value())});
+        appkit::NSScreen::setScreens(
+            {std::make_shared<appkit::NSScreen>(NSMakeRect(0, 0, 400, 200), foundation::Value()),
+             std::make_shared<appkit::NSScreen>(NSMakeRect(400, 0, 300, 300), foundation::Value())});
     }
     void TearDown() override {
         quartz::CGWindowListSetCaptureService({});

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "support/ImageFixtures.h"
 #include "Kq/Classes/Categories/NSImage+Kq.h"
+#include "support/ImageFixtures.h"
 
 using appkit::NSImage;
 using appkit::NSMakeRect;
@@ -18,7 +18,8 @@ void expectCovered(const std::shared_ptr<NSImage>& image, int inset) {
     auto p = image->rgbaPixels();
     ASSERT_TRUE(p);
     for (int y = inset; y < p->height - inset; y += 3) {
-        for (int x = inset; x < p->width - inset; x += 3) ASSERT_EQ(pixelAt(*p, x, y).a, 255) << x << "," << y;
+        for (int x = inset; x < p->width - inset; x += 3)
+            ASSERT_EQ(pixelAt(*p, x, y).a, 255) << x << "," << y;
     }
 }
 
@@ -29,10 +30,11 @@ const Quadrants kQuarterRight{kBlue, kRed, kYellow, kGreen};
 
 TEST(NSImageKqRotation, QuarterTurnsSwapTheSidesAndTurnCounterClockwise) {
     auto image = quadrantImage(400, 200);
-    for (auto rotate : {+[](const std::shared_ptr<NSImage>& i, double d) { return kq::imageRotatedByDegrees(i, d); },
-                        +[](const std::shared_ptr<NSImage>& i, double d) {
-                            return kq::rotateIndividualImageDeg(i, static_cast<float>(d));
-                        }}) {
+    for (auto rotate :
+         {+[](const std::shared_ptr<NSImage>&i, double d) { return kq::imageRotatedByDegrees(i, d); },
+          +[](const std::shared_ptr<NSImage>&i, double d) {
+              return kq::rotateIndividualImageDeg(i, static_cast<float>(d));
+          }}) {
         auto left = rotate(image, 90);
         ASSERT_NE(left, nullptr);
         EXPECT_EQ(left->size(), NSMakeSize(200, 400));
@@ -98,7 +100,8 @@ TEST(NSImageKqFit, ImageToFitSizeShowsTheCentreAndLeavesEmptyImagesAlone) {
         EXPECT_EQ(fitted->size(), NSMakeSize(100, 100));
         auto p = fitted->rgbaPixels();
         ASSERT_TRUE(p);
-        for (int x = 2; x < 98; x += 5) ASSERT_TRUE(near(pixelAt(*p, x, 50), kGreen, 2)) << x << pixelAt(*p, x, 50);
+        for (int x = 2; x < 98; x += 5)
+            ASSERT_TRUE(near(pixelAt(*p, x, 50), kGreen, 2)) << x << pixelAt(*p, x, 50);
     }
     auto flat = NSImage::initWithSize(NSMakeSize(0, 50));
     EXPECT_EQ(kq::imageToFitSize(flat, NSMakeSize(100, 100)), flat);
@@ -118,7 +121,8 @@ TEST(NSImageKqFit, ScaleImageStretchesTheWholeImageOrRefusesAnInvalidOne) {
     ASSERT_NE(squeezed, nullptr);
     EXPECT_EQ(squeezed->size(), NSMakeSize(30, 30));
     EXPECT_TRUE(hasQuadrants(squeezed));
-    EXPECT_EQ(kq::scaleImage(receiver, NSImage::initWithSize(NSMakeSize(10, 10)), NSMakeSize(30, 30)), nullptr);
+    EXPECT_EQ(kq::scaleImage(receiver, NSImage::initWithSize(NSMakeSize(10, 10)), NSMakeSize(30, 30)),
+              nullptr);
     EXPECT_EQ(kq::scaleImage(receiver, nullptr, NSMakeSize(30, 30)), nullptr);
 }
 
@@ -131,8 +135,10 @@ TEST(NSImageKqFit, ResizeToFitScalesByTheSmallerRatio) {
                           Case{200, 100, 100, 100, 100, 50}, Case{50, 50, 200, 100, 100, 100}}) {
         auto fitted = kq::resizeToFit(quadrantImage(static_cast<int>(c.w), static_cast<int>(c.h)),
                                       NSMakeSize(c.boxW, c.boxH));
-        EXPECT_NEAR(fitted->size().width, c.outW, 1e-4) << c.w << "x" << c.h << " in " << c.boxW << "x" << c.boxH;
-        EXPECT_NEAR(fitted->size().height, c.outH, 1e-4) << c.w << "x" << c.h << " in " << c.boxW << "x" << c.boxH;
+        EXPECT_NEAR(fitted->size().width, c.outW, 1e-4)
+            << c.w << "x" << c.h << " in " << c.boxW << "x" << c.boxH;
+        EXPECT_NEAR(fitted->size().height, c.outH, 1e-4)
+            << c.w << "x" << c.h << " in " << c.boxW << "x" << c.boxH;
         EXPECT_LE(fitted->size().width, c.boxW + 1e-4);
         EXPECT_LE(fitted->size().height, c.boxH + 1e-4);
         EXPECT_TRUE(hasQuadrants(fitted));
@@ -153,7 +159,8 @@ TEST(NSImageKqFit, DegenerateSizesGiveEmptyImagesWithoutAllocating) {
          {kq::resizeToFit(flat, NSMakeSize(10, 10)), kq::resizeToFit(image, NSMakeSize(nan, nan)),
           kq::resizeImage(nullptr, image, nan), kq::resizeImage(nullptr, image, 1e30),
           kq::imageRotatedByDegrees(flat, 90), kq::imageRotatedByDegreess(image, nan),
-          kq::imageToFitSize(image, NSMakeSize(nan, 10)), kq::cropImageFrame(image, NSMakeRect(nan, 0, 5, 5))}) {
+          kq::imageToFitSize(image, NSMakeSize(nan, 10)),
+          kq::cropImageFrame(image, NSMakeRect(nan, 0, 5, 5))}) {
         ASSERT_NE(result, nullptr);
         auto p = result->rgbaPixels();
         if (p) {

@@ -1,13 +1,6 @@
-#include "Kq/Classes/Categories/NSImage+Kq.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 
+#include "Kq/Classes/Categories/NSImage+Kq.h"
 #include "appkit/NSAffineTransform.h"
 #include "appkit/NSBezierPath.h"
 #include "appkit/NSCIImageRep.h"
@@ -15,6 +8,7 @@
 #include "appkit/NSScreen.h"
 #include "coreimage/CIFilter.h"
 #include "coreimage/CIVector.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/SystemLog.h"
 #include "foundation/UserDirectories.h"
 #include "quartz/CGImageSource.h"
@@ -32,32 +26,15 @@ using foundation::Value;
 namespace {
 
 Value lowInterpolation() {
-    return Value(Value::Dictionary{{appkit::NSImageHintInterpolation, Value(appkit::NSImageInterpolationLow)}});
-}
-
-// Writes through a temporary file in the same folder and renames it over the path: readers see the
-// old file or the new one, and a link at the path is replaced, never followed.
-bool writeAtomically(const std::string& path, const Value::Bytes& bytes) {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) return false;
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<std::size_t>(n);
-    }
-    ok = fchmod(fd, 0644) == 0 && ok;
-    ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-    unlink(temporary.c_str());
-    return false;
+    return Value(
+        Value::Dictionary{{appkit::NSImageHintInterpolation, Value(appkit::NSImageInterpolationLow)}});
 }
 
 bool writePNG(const std::optional<Value::Bytes>& png, const std::string& path) {
-    return png && !path.empty() && writeAtomically(path, *png);
+    // A link planted at the path is replaced, never written through.
+    return png && !path.empty() &&
+           foundation::AtomicFile::replace(
+               path, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
 }
 
 // The image's focused pixels over its whole size.
@@ -71,17 +48,20 @@ std::shared_ptr<appkit::NSBitmapImageRep> focusedPixels(const std::shared_ptr<NS
 // Runs a filter made with these inputs; nullptr when it gives nothing.
 std::shared_ptr<coreimage::CIImage> filtered(const std::string& name, const Value::Dictionary& inputs) {
     auto filter = coreimage::CIFilter::filterWithName(name, inputs);
-    return filter ? filter->valueForKey(coreimage::kCIOutputImageKey).objectAs<coreimage::CIImage>() : nullptr;
+    return filter ? filter->valueForKey(coreimage::kCIOutputImageKey).objectAs<coreimage::CIImage>()
+                  : nullptr;
 }
 
 std::shared_ptr<coreimage::CIImage> backdropOf(const std::shared_ptr<NSImage>& image) {
     auto c = CIImage(image);
     if (!c) return nullptr;
-    auto blurred = filtered("CIGaussianBlur", {{coreimage::kCIInputImageKey, Value(c->imageByClampingToExtent())},
-                                               {"inputRadius", Value(static_cast<double>(10.0f))}});
+    auto blurred =
+        filtered("CIGaussianBlur", {{coreimage::kCIInputImageKey, Value(c->imageByClampingToExtent())},
+                                    {"inputRadius", Value(static_cast<double>(10.0f))}});
     if (!blurred) return nullptr;
-    return filtered("CIExposureAdjust", {{coreimage::kCIInputImageKey, Value(blurred->imageByCroppingToRect(c->extent()))},
-                                         {"inputEV", Value(-3.5)}});
+    return filtered("CIExposureAdjust",
+                    {{coreimage::kCIInputImageKey, Value(blurred->imageByCroppingToRect(c->extent()))},
+                     {"inputEV", Value(-3.5)}});
 }
 
 // A new image of zero size holding one Core Image representation of the image's extent size.
@@ -96,26 +76,31 @@ std::shared_ptr<NSImage> composedResult(const std::shared_ptr<coreimage::CIImage
 
 // The foreground scaled by `scale`, centred over the backdrop in a target of `size`.
 std::shared_ptr<NSImage> composedOver(const std::shared_ptr<coreimage::CIImage>& backdrop,
-                                      const std::shared_ptr<coreimage::CIImage>& foreground, float scale, NSSize size) {
+                                      const std::shared_ptr<coreimage::CIImage>& foreground, float scale,
+                                      NSSize size) {
     if (!backdrop || !foreground) return nullptr;
-    auto scaled = filtered("CILanczosScaleTransform", {{coreimage::kCIInputImageKey, Value(foreground)},
-                                                       {coreimage::kCIInputScaleKey, Value(static_cast<double>(scale))},
-                                                       {coreimage::kCIInputAspectRatioKey, Value(1.0)}});
+    auto scaled =
+        filtered("CILanczosScaleTransform", {{coreimage::kCIInputImageKey, Value(foreground)},
+                                             {coreimage::kCIInputScaleKey, Value(static_cast<double>(scale))},
+                                             {coreimage::kCIInputAspectRatioKey, Value(1.0)}});
     if (!scaled) return nullptr;
     const NSSize g = scaled->extent().size;
-    auto cropped = filtered("CICrop", {{coreimage::kCIInputImageKey, Value(scaled)},
-                                       {"inputRectangle", Value(coreimage::CIVector::vectorWithX(0, 0, g.width, g.height))}});
+    auto cropped = filtered(
+        "CICrop", {{coreimage::kCIInputImageKey, Value(scaled)},
+                   {"inputRectangle", Value(coreimage::CIVector::vectorWithX(0, 0, g.width, g.height))}});
     if (!cropped) return nullptr;
     const auto tx = static_cast<double>(static_cast<float>((size.width - g.width) * 0.5));
     const auto ty = static_cast<double>(static_cast<float>((size.height - g.height) * 0.5));
     auto moved = cropped->imageByApplyingTransform(quartz::CGAffineTransformMakeTranslation(tx, ty));
     if (!moved) return nullptr;
-    return composedResult(filtered("CISourceOverCompositing", {{coreimage::kCIInputImageKey, Value(moved)},
-                                                              {coreimage::kCIInputBackgroundImageKey, Value(backdrop)}}));
+    return composedResult(
+        filtered("CISourceOverCompositing", {{coreimage::kCIInputImageKey, Value(moved)},
+                                             {coreimage::kCIInputBackgroundImageKey, Value(backdrop)}}));
 }
 
 std::shared_ptr<NSImage> refused(const char* member, const std::shared_ptr<NSImage>& image) {
-    foundation::NSLog("%@: no wallpaper from %@", {member, image ? image->description() : std::string("nil")});
+    foundation::NSLog("%@: no wallpaper from %@",
+                      {member, image ? image->description() : std::string("nil")});
     return nullptr;
 }
 
@@ -144,7 +129,8 @@ std::shared_ptr<NSImage> resizeImageToFillSize(const std::shared_ptr<NSImage>& i
     auto resized = NSImage::initWithSize(size);
     const NSRect source = fillSourceRect(image->size(), size);
     resized->lockFocus();
-    image->drawInRect(NSRect{{0, 0}, size}, source, NSCompositingOperationCopy, 1.0, true, lowInterpolation());
+    image->drawInRect(NSRect{{0, 0}, size}, source, NSCompositingOperationCopy, 1.0, true,
+                      lowInterpolation());
     resized->unlockFocus();
     return resized;
 }
@@ -202,9 +188,9 @@ std::shared_ptr<NSImage> imageRotatedByDegreess(const std::shared_ptr<NSImage>& 
     transform.rotateByDegrees(degrees);
     transform.translateXBy(-canvas.width / 2, -canvas.height / 2);
     transform.concat();
-    image->drawInRect(appkit::NSMakeRect((canvas.width - s.width) / 2, (canvas.height - s.height) / 2, s.width,
-                                         s.height),
-                      appkit::NSZeroRect, NSCompositingOperationCopy, 1.0, false, Value());
+    image->drawInRect(
+        appkit::NSMakeRect((canvas.width - s.width) / 2, (canvas.height - s.height) / 2, s.width, s.height),
+        appkit::NSZeroRect, NSCompositingOperationCopy, 1.0, false, Value());
     rotated->unlockFocus();
     return rotated;
 }
@@ -227,9 +213,11 @@ NSRect fitSourceRect(NSSize imageSize, NSSize rectSize) {
     return appkit::NSMakeRect(ox / s, oy / s, rw / s, rh / s);
 }
 
-void drawInRect(const std::shared_ptr<NSImage>& image, NSRect rect, appkit::NSCompositingOperation op, float fraction) {
+void drawInRect(const std::shared_ptr<NSImage>& image, NSRect rect, appkit::NSCompositingOperation op,
+                float fraction) {
     if (!image) return;
-    image->drawInRect(rect, fitSourceRect(image->size(), rect.size), op, static_cast<double>(fraction), false, Value());
+    image->drawInRect(rect, fitSourceRect(image->size(), rect.size), op, static_cast<double>(fraction), false,
+                      Value());
 }
 
 std::shared_ptr<NSImage> imageToFitSize(const std::shared_ptr<NSImage>& image, NSSize size) {
@@ -262,10 +250,12 @@ std::shared_ptr<NSImage> scaleImage(const std::shared_ptr<NSImage>&, const std::
                                     NSSize size) {
     if (!image || !image->isValid()) return nullptr;
     const NSSize s = image->size();
-    if (s.width == size.width && s.height == size.height && !(size.width > 0) && !(size.height > 0)) return image;
+    if (s.width == size.width && s.height == size.height && !(size.width > 0) && !(size.height > 0))
+        return image;
     auto scaled = NSImage::initWithSize(size);
     scaled->lockFocus();
-    image->drawInRect(NSRect{{0, 0}, size}, NSRect{{0, 0}, s}, NSCompositingOperationCopy, 1.0, false, Value());
+    image->drawInRect(NSRect{{0, 0}, size}, NSRect{{0, 0}, s}, NSCompositingOperationCopy, 1.0, false,
+                      Value());
     scaled->unlockFocus();
     return scaled;
 }
@@ -306,7 +296,8 @@ std::shared_ptr<NSImage> NSImageKq::maskImage(const std::shared_ptr<NSImage>& im
     auto pixels = tiffRepresentationCGImage(image);
     auto masked = quartz::CGImageCreateWithMask(pixels, quartz::CGImageMaskCreate(samples));
     if (!masked) {
-        foundation::NSLog("maskImage: no pixels to mask in %@ or %@", {image->description(), mask->description()});
+        foundation::NSLog("maskImage: no pixels to mask in %@ or %@",
+                          {image->description(), mask->description()});
         return nullptr;
     }
     return NSImage::initWithCGImage(masked, image->size());
@@ -345,8 +336,8 @@ void applicationDidFinishLaunching(const std::shared_ptr<NSImage>& receiver, con
     const NSSize half = appkit::NSMakeSize(full.width / 2, full.height / 2);
     auto halved = NSImage::initWithSize(half);
     halved->lockFocus();
-    capture->drawInRect(NSRect{{0, 0}, half}, NSRect{{0, 0}, full}, NSCompositingOperationSourceOver, 1.0, false,
-                        Value());
+    capture->drawInRect(NSRect{{0, 0}, half}, NSRect{{0, 0}, full}, NSCompositingOperationSourceOver, 1.0,
+                        false, Value());
     halved->unlockFocus();
     const std::string path = foundation::UserDirectories::desktop() + "/screenshot.png";
     if (!writePNG(PNGRepresentationOfImage(receiver, halved), path)) {

@@ -34,7 +34,7 @@ double imageRatio(const std::shared_ptr<appkit::NSImage>& image);
 std::shared_ptr<appkit::NSImage> imageRotatedByDegrees(const std::shared_ptr<appkit::NSImage>& image,
                                                        double degrees);
 std::shared_ptr<appkit::NSImage> rotateIndividualImageDeg(const std::shared_ptr<appkit::NSImage>& image,
-                                                           float degrees);
+                                                          float degrees);
 std::shared_ptr<appkit::NSImage> imageRotatedByDegreess(const std::shared_ptr<appkit::NSImage>& image,
                                                         double degrees);
 
@@ -46,16 +46,20 @@ void drawInRect(const std::shared_ptr<appkit::NSImage>& image, appkit::NSRect re
 appkit::NSRect fitSourceRect(appkit::NSSize imageSize, appkit::NSSize rectSize);
 // A new image of `size` holding the centred aspect fill, drawn with high interpolation; the image
 // itself when its width or height is 0.
-std::shared_ptr<appkit::NSImage> imageToFitSize(const std::shared_ptr<appkit::NSImage>& image, appkit::NSSize size);
+std::shared_ptr<appkit::NSImage> imageToFitSize(const std::shared_ptr<appkit::NSImage>& image,
+                                                appkit::NSSize size);
 std::shared_ptr<appkit::NSImage> imageCroppedToFitSize(const std::shared_ptr<appkit::NSImage>& image,
                                                        appkit::NSSize size);
 // A new image of the receiver's size holding `rect` of it stretched over the whole.
-std::shared_ptr<appkit::NSImage> cropImageFrame(const std::shared_ptr<appkit::NSImage>& image, appkit::NSRect rect);
+std::shared_ptr<appkit::NSImage> cropImageFrame(const std::shared_ptr<appkit::NSImage>& image,
+                                                appkit::NSRect rect);
 // `image` stretched to `size` (the receiver plays no part); nullptr for an image that is not valid.
 std::shared_ptr<appkit::NSImage> scaleImage(const std::shared_ptr<appkit::NSImage>& receiver,
-                                            const std::shared_ptr<appkit::NSImage>& image, appkit::NSSize size);
+                                            const std::shared_ptr<appkit::NSImage>& image,
+                                            appkit::NSSize size);
 // The image scaled uniformly by the smaller of the two ratios, so it fits inside `size`.
-std::shared_ptr<appkit::NSImage> resizeToFit(const std::shared_ptr<appkit::NSImage>& image, appkit::NSSize size);
+std::shared_ptr<appkit::NSImage> resizeToFit(const std::shared_ptr<appkit::NSImage>& image,
+                                             appkit::NSSize size);
 // `image` scaled uniformly by `factor` (the receiver plays no part).
 std::shared_ptr<appkit::NSImage> resizeImage(const std::shared_ptr<appkit::NSImage>& receiver,
                                              const std::shared_ptr<appkit::NSImage>& image, double factor);
@@ -76,8 +80,8 @@ std::shared_ptr<appkit::NSImage> maskUsingMaskImage(const std::shared_ptr<appkit
 std::shared_ptr<appkit::NSImage> captureImageForRect(const std::shared_ptr<appkit::NSImage>& receiver,
                                                      appkit::NSRect rect);
 // PNG data of `image` read back through its focus (the receiver plays no part).
-std::optional<foundation::Value::Bytes> PNGRepresentationOfImage(const std::shared_ptr<appkit::NSImage>& receiver,
-                                                                 const std::shared_ptr<appkit::NSImage>& image);
+std::optional<foundation::Value::Bytes> PNGRepresentationOfImage(
+    const std::shared_ptr<appkit::NSImage>& receiver, const std::shared_ptr<appkit::NSImage>& image);
 // Writes a half-size capture of the main screen to "screenshot.png" in the user's desktop folder,
 // replacing that file atomically.
 void applicationDidFinishLaunching(const std::shared_ptr<appkit::NSImage>& receiver,
