@@ -22,8 +22,8 @@ std::shared_ptr<CIImage> wrapped(std::shared_ptr<const CIRecipe> recipe) {
     return recipe ? std::make_shared<CIImage>(std::move(recipe)) : nullptr;
 }
 
-std::shared_ptr<CIImage> codeImage(const std::optional<appkit::RGBAPixels>& pixels) {
-    return pixels ? wrapped(CIRecipe::bitmap(*pixels, true)) : nullptr;
+std::shared_ptr<CIImage> codeImage(std::optional<appkit::RGBAPixels> pixels) {
+    return pixels ? wrapped(CIRecipe::bitmap(std::move(*pixels), true)) : nullptr;
 }
 
 }  // namespace

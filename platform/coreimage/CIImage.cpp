@@ -23,7 +23,7 @@ CIImage::~CIImage() = default;
 std::shared_ptr<CIImage> CIImage::imageWithData(const foundation::Value::Bytes& data) {
     if (data.empty()) return nullptr;
     auto pixels = appkit::ImageDecoder::decode(data.data(), data.size());
-    return pixels ? wrapped(CIRecipe::bitmap(*pixels, false)) : nullptr;
+    return pixels ? wrapped(CIRecipe::bitmap(std::move(*pixels), false)) : nullptr;
 }
 
 std::shared_ptr<CIImage> CIImage::initWithData(const foundation::Value::Bytes& data) {

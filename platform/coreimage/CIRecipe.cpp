@@ -416,15 +416,24 @@ std::optional<PixelArea> CIRecipe::pixelArea(NSRect extent) {
                      static_cast<std::int64_t>(std::max(y1 - y0, 0.0))};
 }
 
-std::shared_ptr<const CIRecipe> CIRecipe::bitmap(const appkit::RGBAPixels& pixels, bool nearest) {
+std::shared_ptr<const CIRecipe> CIRecipe::bitmap(appkit::RGBAPixels pixels, bool nearest) {
     startVips();
     if (pixels.width <= 0 || pixels.height <= 0 ||
         pixels.rgba.size() != static_cast<std::size_t>(pixels.width) * pixels.height * 4) {
         return nullptr;
     }
-    VipsImage* image = vips_image_new_from_memory_copy(pixels.rgba.data(), pixels.rgba.size(), pixels.width,
-                                                       pixels.height, 4, VIPS_FORMAT_UCHAR);
-    if (!image) return logFailure("new_from_memory");
+    // libvips reads the pixels where they are; they go when the image closes.
+    auto* held = new std::vector<std::uint8_t>(std::move(pixels.rgba));
+    VipsImage* image = vips_image_new_from_memory(held->data(), held->size(), pixels.width, pixels.height, 4,
+                                                  VIPS_FORMAT_UCHAR);
+    if (!image) {
+        delete held;
+        return logFailure("new_from_memory");
+    }
+    g_signal_connect(image, "postclose", G_CALLBACK(+[](VipsImage*, gpointer data) {
+                         delete static_cast<std::vector<std::uint8_t>*>(data);
+                     }),
+                     held);
     VipsImage* tagged = nullptr;
     const int status = vips_copy(image, &tagged, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr);
     g_object_unref(image);

@@ -38,7 +38,8 @@ public:
     // needs the pixels of an infinite image.
     virtual VipsHandle evaluate(const PixelArea& area) const = 0;
 
-    static std::shared_ptr<const CIRecipe> bitmap(const appkit::RGBAPixels& pixels, bool nearest);
+    // Takes the pixels over, without a copy.
+    static std::shared_ptr<const CIRecipe> bitmap(appkit::RGBAPixels pixels, bool nearest);
     static std::shared_ptr<const CIRecipe> constantColor(double red, double green, double blue, double alpha);
     static std::shared_ptr<const CIRecipe> clamp(std::shared_ptr<const CIRecipe> input);
     static std::shared_ptr<const CIRecipe> crop(std::shared_ptr<const CIRecipe> input, appkit::NSRect rect);
