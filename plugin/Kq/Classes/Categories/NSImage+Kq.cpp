@@ -141,16 +141,25 @@ double imageRatio(const std::shared_ptr<NSImage>& image) {
     return size.width / size.height;
 }
 
+namespace {
+
+// Turns what is drawn next by the angle: a point p of the drawing lands at a + R(p + b).
+void concatTurn(double ax, double ay, double degrees, double bx, double by) {
+    appkit::NSAffineTransform transform;
+    transform.translateXBy(ax, ay);
+    transform.rotateByDegrees(degrees);
+    transform.translateXBy(bx, by);
+    transform.concat();
+}
+
+}  // namespace
+
 std::shared_ptr<NSImage> imageRotatedByDegrees(const std::shared_ptr<NSImage>& image, double degrees) {
     if (!image) return nullptr;
     const NSSize s = image->size();
     auto rotated = NSImage::initWithSize(appkit::NSMakeSize(s.height, s.width));
     rotated->lockFocus();
-    appkit::NSAffineTransform transform;
-    transform.translateXBy(s.height / 2, s.width / 2);
-    transform.rotateByDegrees(degrees);
-    transform.translateXBy(-s.width / 2, -s.height / 2);
-    transform.concat();
+    concatTurn(s.height / 2, s.width / 2, degrees, -s.width / 2, -s.height / 2);
     image->drawAtPoint(appkit::NSPoint{0, 0}, appkit::NSZeroRect, NSCompositingOperationCopy, 1.0);
     rotated->unlockFocus();
     return rotated;
@@ -163,11 +172,7 @@ std::shared_ptr<NSImage> rotateIndividualImageDeg(const std::shared_ptr<NSImage>
     const double pw = rep->pixelsWide(), ph = rep->pixelsHigh();
     auto rotated = NSImage::initWithSize(appkit::NSMakeSize(ph, pw));
     rotated->lockFocus();
-    appkit::NSAffineTransform transform;
-    transform.translateXBy(ph / 2, pw / 2);
-    transform.rotateByDegrees(static_cast<double>(degrees));
-    transform.translateXBy(-pw / 2, -ph / 2);
-    transform.concat();
+    concatTurn(ph / 2, pw / 2, static_cast<double>(degrees), -pw / 2, -ph / 2);
     rep->drawInRect(appkit::NSMakeRect(0, 0, pw, ph));
     rotated->unlockFocus();
     return rotated;
@@ -183,11 +188,7 @@ std::shared_ptr<NSImage> imageRotatedByDegreess(const std::shared_ptr<NSImage>& 
     const NSSize canvas = path.bounds().size;
     auto rotated = NSImage::initWithSize(canvas);
     rotated->lockFocus();
-    appkit::NSAffineTransform transform;
-    transform.translateXBy(canvas.width / 2, canvas.height / 2);
-    transform.rotateByDegrees(degrees);
-    transform.translateXBy(-canvas.width / 2, -canvas.height / 2);
-    transform.concat();
+    concatTurn(canvas.width / 2, canvas.height / 2, degrees, -canvas.width / 2, -canvas.height / 2);
     image->drawInRect(
         appkit::NSMakeRect((canvas.width - s.width) / 2, (canvas.height - s.height) / 2, s.width, s.height),
         appkit::NSZeroRect, NSCompositingOperationCopy, 1.0, false, Value());
