@@ -351,6 +351,8 @@ public:
         const double cx = static_cast<double>(own->x), top = static_cast<double>(own->y + own->height);
         const double odx = t_.a * cx + t_.c * top + t_.tx - static_cast<double>(area.x);
         const double ody = static_cast<double>(area.y + area.height) - (t_.b * cx + t_.d * top + t_.ty);
+        // So far out nothing of the input reaches the area.
+        if (!(std::abs(odx) < 1e9 && std::abs(ody) < 1e9)) return transparent(area);
         VipsInterpolate* interpolate = vips_interpolate_new(samplesNearest() ? "nearest" : "bilinear");
         VipsArrayInt* oarea =
             vips_array_int_newv(4, 0, 0, static_cast<int>(area.width), static_cast<int>(area.height));

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cmath>
+
 #include "Kq/Classes/Categories/NSImage+Kq.h"
 #include "Kq/Classes/KqShorthands+CoreImage.h"
 #include "appkit/NSCIImageRep.h"
@@ -79,7 +82,11 @@ std::shared_ptr<coreimage::CIImage> CIImageOrvex::createOverlay(const std::share
 std::shared_ptr<coreimage::CIImage> CIImageOrvex::createOverlay(const std::shared_ptr<appkit::NSColor>& color,
                                                                 const Value& alpha) {
     auto number = alpha.number();
-    return createOverlay(color, number ? std::optional<float>(static_cast<float>(*number)) : std::nullopt);
+    return createOverlay(
+        color, number
+                   ? std::optional<float>(
+                         std::isfinite(*number) ? static_cast<float>(std::clamp(*number, -1e30, 1e30)) : 0.5f)
+                   : std::nullopt);
 }
 
 }  // namespace kq

@@ -158,8 +158,8 @@ TEST(NSImageKqFit, DegenerateSizesGiveEmptyImagesWithoutAllocating) {
     for (const auto& result :
          {kq::resizeToFit(flat, NSMakeSize(10, 10)), kq::resizeToFit(image, NSMakeSize(nan, nan)),
           kq::resizeImage(nullptr, image, nan), kq::resizeImage(nullptr, image, 1e30),
-          kq::imageRotatedByDegrees(flat, 90), kq::imageRotatedByDegreess(image, nan),
-          kq::imageToFitSize(image, NSMakeSize(nan, 10)),
+          kq::resizeToFit(image, NSMakeSize(1e300, 1e300)), kq::imageRotatedByDegrees(flat, 90),
+          kq::imageRotatedByDegreess(image, nan), kq::imageToFitSize(image, NSMakeSize(nan, 10)),
           kq::cropImageFrame(image, NSMakeRect(nan, 0, 5, 5))}) {
         ASSERT_NE(result, nullptr);
         auto p = result->rgbaPixels();

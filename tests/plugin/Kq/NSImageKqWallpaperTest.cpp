@@ -113,7 +113,8 @@ TEST(NSImageKqWallpaper, DegenerateArtworkOrSizeIsRefused) {
     EXPECT_EQ(kq::musicArtworkWallpaper(NSImage::initWithSize(NSMakeSize(50, 0)), NSMakeSize(100, 100), 0.1f),
               nullptr);
     EXPECT_EQ(kq::musicArtworkWallpaper(nullptr, NSMakeSize(100, 100), 0.1f), nullptr);
-    for (auto size : {NSMakeSize(nan, 100), NSMakeSize(100, 0), NSMakeSize(0, 0), NSMakeSize(1e12, 100)}) {
+    for (auto size : {NSMakeSize(nan, 100), NSMakeSize(100, 0), NSMakeSize(0, 0), NSMakeSize(1e12, 100),
+                      NSMakeSize(1e300, 1e-300)}) {
         auto wallpaper = kq::musicArtworkWallpaper(artwork, size, 0.1f);
         if (wallpaper) {
             EXPECT_FALSE(wallpaper->rgbaPixels()) << size.width << "x" << size.height;
