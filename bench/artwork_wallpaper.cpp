@@ -41,7 +41,17 @@ int run(const std::vector<std::string>& arguments) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-double orvexSeconds = 0, convertSeconds = 0;
+// Every timed run, for the means the closing line compares.
+struct Runs {
+    double seconds = 0;
+    int count = 0;
+    void add(std::chrono::steady_clock::time_point start) {
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++count;
+    }
+    double mean() const { return count ? seconds / count : 0; }
+};
+Runs orvexRuns, convertRuns;
 
 void BM_OrvexArtworkWallpaper(benchmark::State& state) {
     const std::string path = artworkPath();
@@ -57,11 +67,11 @@ void BM_OrvexArtworkWallpaper(benchmark::State& state) {
         }
         bytes = pixels->rgba.size();
         benchmark::DoNotOptimize(pixels->rgba.data());
-        orvexSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        orvexRuns.add(start);
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_OrvexArtworkWallpaper)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OrvexArtworkWallpaper)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_ImageMagickArtworkWallpaper(benchmark::State& state) {
     const std::string path = artworkPath();
@@ -85,10 +95,10 @@ void BM_ImageMagickArtworkWallpaper(benchmark::State& state) {
             state.SkipWithError("convert failed");
             return;
         }
-        convertSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        convertRuns.add(start);
     }
 }
-BENCHMARK(BM_ImageMagickArtworkWallpaper)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImageMagickArtworkWallpaper)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
@@ -104,9 +114,10 @@ int main(int argc, char** argv) {
     std::filesystem::remove(path);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    if (orvexSeconds > 0 && convertSeconds > 0) {
-        std::printf("last run: orvex %.1f ms, convert %.1f ms, ratio %.1fx\n", orvexSeconds * 1e3,
-                    convertSeconds * 1e3, convertSeconds / orvexSeconds);
+    if (orvexRuns.mean() > 0 && convertRuns.mean() > 0) {
+        std::printf("mean of %d and %d runs: orvex %.1f ms, convert %.1f ms, ratio %.1fx\n", orvexRuns.count,
+                    convertRuns.count, orvexRuns.mean() * 1e3, convertRuns.mean() * 1e3,
+                    convertRuns.mean() / orvexRuns.mean());
     }
     std::printf("peak memory (this process): %.1f MiB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
     return 0;

@@ -174,6 +174,12 @@ RGBAPixels NSBitmapImageRep::rgbaPixels() const {
         for (int x = 0; x < out.width; ++x, o += 4) {
             const std::uint32_t p = row[x];
             const std::uint32_t a = p >> 24;
+            // Opaque pixels (most of them) need no dividing.
+            if (a == 255) {
+                o[0] = static_cast<std::uint8_t>(p >> 16), o[1] = static_cast<std::uint8_t>(p >> 8);
+                o[2] = static_cast<std::uint8_t>(p), o[3] = 255;
+                continue;
+            }
             o[0] = unpremultiply((p >> 16) & 0xff, a);
             o[1] = unpremultiply((p >> 8) & 0xff, a);
             o[2] = unpremultiply(p & 0xff, a);

@@ -46,13 +46,21 @@ VipsHandle failed(const char* what) {
     return logFailure(what);
 }
 
-// Float, sRGB-tagged: the form every step hands on.
+// Premultiplied 8-bit samples, sRGB-tagged: the form every step hands on. libvips runs its fastest
+// paths on them (integer convolution, fixed-point resampling, colour lookup tables), and a bitmap's
+// pixels lose nothing by it. Fractions are rounded to the nearest level.
 VipsHandle working(VipsHandle image) {
     if (!image) return nullptr;
     VipsImage* in = image.get();
     VipsImage* out = nullptr;
-    if (vips_image_get_format(in) != VIPS_FORMAT_FLOAT) {
-        if (vips_cast_float(in, &out, nullptr)) return failed("cast");
+    if (vips_image_get_format(in) != VIPS_FORMAT_UCHAR) {
+        if (vips_image_get_format(in) == VIPS_FORMAT_FLOAT ||
+            vips_image_get_format(in) == VIPS_FORMAT_DOUBLE) {
+            if (vips_round(in, &out, VIPS_OPERATION_ROUND_RINT, nullptr)) return failed("round");
+            image.reset(out);
+            in = out;
+        }
+        if (vips_cast_uchar(in, &out, nullptr)) return failed("cast");
         image.reset(out);
         in = out;
     }
@@ -61,14 +69,6 @@ VipsHandle working(VipsHandle image) {
         image.reset(out);
     }
     return image;
-}
-
-// 8-bit samples, for the steps libvips runs fastest on them (convolution, resampling, colour
-// lookups); premultiplied samples of a bitmap lose nothing by it.
-VipsHandle bytes(const VipsHandle& image) {
-    VipsImage* out = nullptr;
-    if (vips_cast_uchar(image.get(), &out, nullptr)) return failed("cast");
-    return VipsHandle(out);
 }
 
 VipsHandle transparent(const PixelArea& area) {
@@ -140,17 +140,26 @@ std::optional<PixelArea> finiteArea(const CIRecipe& input) {
 
 class BitmapRecipe : public CIRecipe {
 public:
-    BitmapRecipe(VipsHandle pixels, int width, int height, bool nearest)
-        : CIRecipe(appkit::NSMakeRect(0, 0, width, height), nearest), pixels_(std::move(pixels)) {}
+    BitmapRecipe(VipsHandle pixels, int width, int height, bool opaque, bool nearest)
+        : CIRecipe(appkit::NSMakeRect(0, 0, width, height), nearest),
+          pixels_(std::move(pixels)),
+          opaque_(opaque) {}
     VipsHandle evaluate(const PixelArea& area) const override {
-        VipsImage* out = nullptr;
-        if (vips_premultiply(pixels_.get(), &out, nullptr)) return failed("premultiply");
         const PixelArea own{0, 0, vips_image_get_width(pixels_.get()), vips_image_get_height(pixels_.get())};
+        // Opaque pixels are their own premultiplied form.
+        VipsImage* out = nullptr;
+        if (opaque_) {
+            g_object_ref(pixels_.get());
+            out = pixels_.get();
+        } else if (vips_premultiply(pixels_.get(), &out, nullptr)) {
+            return failed("premultiply");
+        }
         return placed(working(VipsHandle(out)), own, area);
     }
 
 private:
     VipsHandle pixels_;  // RGBA, 8 bits, not premultiplied
+    bool opaque_;
 };
 
 class ConstantRecipe : public CIRecipe {
@@ -217,12 +226,8 @@ public:
         const PixelArea wide{area.x - m, area.y - m, area.width + 2 * m, area.height + 2 * m};
         VipsHandle source = input_->evaluate(wide);
         if (!source || m == 0) return source;
-        // Premultiplied 8-bit samples lose nothing a bitmap had, and libvips convolves them with its
-        // vectorised integer path, several times faster than in floats.
-        VipsHandle samples = bytes(source);
-        if (!samples) return nullptr;
         VipsImage* blurred = nullptr;
-        if (vips_gaussblur(samples.get(), &blurred, sigma_, "min_ampl", kMinimumAmplitude, "precision",
+        if (vips_gaussblur(source.get(), &blurred, sigma_, "min_ampl", kMinimumAmplitude, "precision",
                            VIPS_PRECISION_INTEGER, nullptr)) {
             return failed("gaussblur");
         }
@@ -262,7 +267,7 @@ public:
         // Unpremultiply, go to linear light, scale, come back, premultiply again.
         VipsImage *straight = nullptr, *colour = nullptr, *alpha = nullptr, *tagged = nullptr;
         if (vips_unpremultiply(in.get(), &straight, nullptr)) return failed("unpremultiply");
-        VipsHandle s = bytes(VipsHandle(straight));
+        VipsHandle s = working(VipsHandle(straight));
         if (!s) return nullptr;
         if (vips_extract_band(s.get(), &colour, 0, "n", 3, nullptr)) return failed("extract_band");
         VipsHandle c(colour);
@@ -304,7 +309,6 @@ public:
         if (!own || !target) return nullptr;
         if (!(horizontal_ > 0 && vertical_ > 0)) return transparent(area);
         VipsHandle in = input_->evaluate(*own);
-        if (in) in = bytes(in);
         if (!in) return nullptr;
         VipsImage* out = nullptr;
         if (vips_resize(in.get(), &out, horizontal_, "vscale", vertical_, "kernel", VIPS_KERNEL_LANCZOS3,
@@ -424,6 +428,8 @@ std::shared_ptr<const CIRecipe> CIRecipe::bitmap(appkit::RGBAPixels pixels, bool
         pixels.rgba.size() != static_cast<std::size_t>(pixels.width) * pixels.height * 4) {
         return nullptr;
     }
+    bool opaque = true;
+    for (std::size_t i = 3; opaque && i < pixels.rgba.size(); i += 4) opaque = pixels.rgba[i] == 255;
     // libvips reads the pixels where they are; they go when the image closes.
     auto* held = new std::vector<std::uint8_t>(std::move(pixels.rgba));
     VipsImage* image = vips_image_new_from_memory(held->data(), held->size(), pixels.width, pixels.height, 4,
@@ -440,7 +446,7 @@ std::shared_ptr<const CIRecipe> CIRecipe::bitmap(appkit::RGBAPixels pixels, bool
     const int status = vips_copy(image, &tagged, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr);
     g_object_unref(image);
     if (status) return logFailure("copy");
-    return std::make_shared<BitmapRecipe>(VipsHandle(tagged), pixels.width, pixels.height, nearest);
+    return std::make_shared<BitmapRecipe>(VipsHandle(tagged), pixels.width, pixels.height, opaque, nearest);
 }
 
 std::shared_ptr<const CIRecipe> CIRecipe::constantColor(double red, double green, double blue, double alpha) {
@@ -511,13 +517,10 @@ std::shared_ptr<appkit::NSBitmapImageRep> CIRecipe::render(const CIRecipe& recip
     }
     VipsHandle image = recipe.evaluate(*area);
     if (!image) return nullptr;
-    VipsImage *rounded = nullptr, *bytes = nullptr;
-    if (vips_linear1(image.get(), &rounded, 1.0, 0.5, nullptr)) return logFailure("linear");
-    VipsHandle r(rounded);
-    if (vips_cast_uchar(r.get(), &bytes, nullptr)) return logFailure("cast");
-    VipsHandle b(bytes);
+    image = working(std::move(image));
+    if (!image) return nullptr;
     std::size_t length = 0;
-    auto* data = static_cast<std::uint8_t*>(vips_image_write_to_memory(b.get(), &length));
+    auto* data = static_cast<std::uint8_t*>(vips_image_write_to_memory(image.get(), &length));
     if (!data) return logFailure("write_to_memory");
     const auto width = static_cast<int>(area->width), height = static_cast<int>(area->height);
     auto bitmap = appkit::NSBitmapImageRep::imageRepWithPixelsWide(width, height);

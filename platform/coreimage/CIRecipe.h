@@ -25,7 +25,7 @@ struct PixelArea {
 
 // One step of a Core Image recipe. Nothing is computed when a recipe is built; evaluate() builds the
 // libvips pipeline for an area, which runs when its pixels are asked for. Working pixels are
-// premultiplied RGBA floats in sRGB, 0 to 255.
+// premultiplied 8-bit RGBA in sRGB.
 class CIRecipe {
 public:
     virtual ~CIRecipe() = default;
