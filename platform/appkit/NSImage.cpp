@@ -161,8 +161,11 @@ void NSImage::lockFocus() {
     }
     cairo_t* cr = cairo_create(bitmap->cairoSurface());
     const double pixelsHigh = bitmap->pixelsHigh();
-    const double sx = pointSize.width > 0 ? bitmap->pixelsWide() / pointSize.width : 1.0;
-    const double sy = pointSize.height > 0 ? pixelsHigh / pointSize.height : 1.0;
+    double sx = pointSize.width > 0 ? bitmap->pixelsWide() / pointSize.width : 1.0;
+    double sy = pointSize.height > 0 ? pixelsHigh / pointSize.height : 1.0;
+    // An infinite size over no pixels would make the matrix singular and the context unusable.
+    if (!(sx > 0 && std::isfinite(sx))) sx = 1.0;
+    if (!(sy > 0 && std::isfinite(sy))) sy = 1.0;
     cairo_translate(cr, 0, pixelsHigh);
     cairo_scale(cr, sx, -sy);
     focus_->context = std::make_unique<NSGraphicsContext>(cr, pointSize, false);
