@@ -13,6 +13,8 @@ enum NSStringEncoding : unsigned long {
     NSASCIIStringEncoding = 1,
     NSISOLatin1StringEncoding = 5,
     NSUTF8StringEncoding = 4,
+    // ASCII with backslash escapes for everything else ("\ud83d\ude00"), so nothing is lost
+    NSNonLossyASCIIStringEncoding = 7,
     NSUnicodeStringEncoding = 10,  // UTF-16 in the machine's byte order, behind a byte-order mark
     NSUTF16BigEndianStringEncoding = 0x90000100,
     NSUTF16LittleEndianStringEncoding = 0x94000100,
