@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "HeadlessScreenCapture.h"
 #include "HostOptions.h"
 #include "InputDump.h"
 #include "PluginLoader.h"
 #include "TerminalSheet.h"
 #include "X11Presentation.h"
+#include "X11ScreenCapture.h"
 #include "appkit/NSImage.h"
 #include "appkit/NSScreen.h"
 #include "appkit/NSWindow.h"
@@ -181,6 +183,18 @@ int main(int argc, char** argv) {
         if (presentation) presentation->attach(i, window);
         window->orderFront();
         hosted.push_back({window, view});
+    }
+    // What the library's screen capture reads: the X server's screens, or the views' last frames.
+    if (presentation) {
+        std::string captureError;
+        quartz::CGWindowListSetCaptureService(
+            X11ScreenCapture::open(presentationRequest(*options).display, captureError));
+    } else {
+        quartz::CGWindowListSetCaptureService(HeadlessScreenCapture::service([&hosted] {
+            std::vector<std::shared_ptr<appkit::NSWindow>> windows;
+            for (const auto& h : hosted) windows.push_back(h.window);
+            return windows;
+        }));
     }
     for (const auto& h : hosted) h.view->startAnimation();
     if (presentation) {

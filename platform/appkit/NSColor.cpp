@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cairo.h>
+
 #include <cstdio>
+
+#include "appkit/NSGraphicsContext.h"
 
 namespace appkit {
 
@@ -42,6 +46,27 @@ std::shared_ptr<NSColor> NSColor::colorWithDeviceHue(double hue, double saturati
 
 std::shared_ptr<NSColor> NSColor::colorWithRed(double red, double green, double blue, double alpha) {
     return std::make_shared<NSColor>("", red, green, blue, alpha);
+}
+
+std::shared_ptr<NSColor> NSColor::redColor() {
+    return colorWithRed(1, 0, 0, 1);
+}
+
+std::shared_ptr<NSColor> NSColor::blueColor() {
+    return colorWithRed(0, 0, 1, 1);
+}
+
+std::shared_ptr<NSColor> NSColor::colorWithAlphaComponent(double alpha) const {
+    // A copy keeps the hue, saturation and brightness as they were given.
+    auto color = std::make_shared<NSColor>(*this);
+    color->alpha_ = alpha;
+    return color;
+}
+
+void NSColor::set() const {
+    if (NSGraphicsContext* context = NSGraphicsContext::currentContext()) {
+        cairo_set_source_rgba(context->cairoContext(), red_, green_, blue_, alpha_);
+    }
 }
 
 namespace {

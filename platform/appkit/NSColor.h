@@ -18,6 +18,12 @@ public:
     // them, with the hue taken round the circle and saturation and brightness held to 0...1.
     static std::shared_ptr<NSColor> colorWithDeviceHue(double hue, double saturation, double brightness,
                                                        double alpha);
+    static std::shared_ptr<NSColor> redColor();
+    static std::shared_ptr<NSColor> blueColor();
+    // This colour with another alpha.
+    std::shared_ptr<NSColor> colorWithAlphaComponent(double alpha) const;
+    // Makes the colour the one the current context fills with.
+    void set() const;
 
     // Semantic colours of text (their light-appearance values).
     static std::shared_ptr<NSColor> textColor();

@@ -6,6 +6,7 @@
 #include "Kq/Classes/KqShorthands+CSV.h"
 #include "Kq/Classes/KqShorthands+Colour.h"
 #include "Kq/Classes/KqShorthands+Conversions.h"
+#include "Kq/Classes/KqShorthands+CoreImage.h"
 #include "Kq/Classes/KqShorthands+FontFitting.h"
 #include "Kq/Classes/KqShorthands+Geometry.h"
 #include "Kq/Classes/KqShorthands+Logging.h"
