@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "InputDump.h"
+#include "X11DisplayRegistry.h"
 #include "X11EventTranslator.h"
 #include "appkit/NSBitmapImageRep.h"
 #include "appkit/NSEvent.h"
@@ -53,6 +54,7 @@ std::unique_ptr<X11Presentation> X11Presentation::open(const Request& request, s
     auto presentation = std::unique_ptr<X11Presentation>(new X11Presentation(connection));
     presentation->deleteWindowAtom_ = XInternAtom(connection->display(), "WM_DELETE_WINDOW", False);
     const auto monitors = X11ScreenList::monitors(*connection);
+    X11DisplayRegistry::publish(*connection, monitors);
     for (const auto& monitor : monitors)
         presentation->screens_.push_back(makeScreen(monitor, monitors.front()));
     if (!presentation->makePlaces(request, monitors, error)) return nullptr;

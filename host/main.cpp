@@ -12,6 +12,7 @@
 #include "InputDump.h"
 #include "PluginLoader.h"
 #include "TerminalSheet.h"
+#include "X11DisplayRegistry.h"
 #include "X11Presentation.h"
 #include "appkit/NSImage.h"
 #include "appkit/NSScreen.h"
@@ -162,6 +163,7 @@ int main(int argc, char** argv) {
     } else {
         auto screen = makeScreen(*options);
         appkit::NSScreen::setScreens({screen});
+        X11DisplayRegistry::publishHeadless(options->screenNumber);
         places.push_back({screen, appkit::NSMakeRect(0, 0, options->width, options->height)});
     }
 
