@@ -3,15 +3,11 @@
 #include <string>
 
 #include "appkit/NSControl.h"
+#include "appkit/NSControlState.h"
 
 namespace appkit {
 
 enum class NSButtonType { MomentaryPushIn, Switch };
-
-using NSControlStateValue = long;
-inline constexpr NSControlStateValue NSControlStateValueMixed = -1;
-inline constexpr NSControlStateValue NSControlStateValueOff = 0;
-inline constexpr NSControlStateValue NSControlStateValueOn = 1;
 
 // A push button or a checkbox (switch). A click on a checkbox turns it on, or off when it was on or
 // mixed, and then sends the action; a push button only sends its action.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "appkit/NSGeometry.h"
@@ -24,6 +25,12 @@ public:
     NSRect frame() const { return frame_; }
     virtual void setFrame(NSRect frame);
     NSRect bounds() const { return NSRect{{0, 0}, frame_.size}; }
+
+    // The user-interface identifier (empty: none) and the tool tip (empty: none).
+    const std::string& identifier() const { return identifier_; }
+    void setIdentifier(std::string identifier) { identifier_ = std::move(identifier); }
+    const std::string& toolTip() const { return toolTip_; }
+    void setToolTip(std::string toolTip) { toolTip_ = std::move(toolTip); }
 
     // Moves the view from any previous superview; it joins this view's window. A view cannot be
     // added to itself or to one of its own subviews.
@@ -79,6 +86,8 @@ private:
     void displayTree(NSGraphicsContext& context);
 
     NSRect frame_;
+    std::string identifier_;
+    std::string toolTip_;
     std::weak_ptr<NSView> superview_;
     std::weak_ptr<NSWindow> window_;
     std::vector<std::shared_ptr<NSView>> subviews_;
