@@ -1,8 +1,6 @@
 #include "quartz/QCCompositionRenderer.h"
 
-#include <cairo-ft.h>
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "appkit/FontFace.h"
 #include "appkit/NSBitmapImageRep.h"
 #include "appkit/NSImage.h"
 
@@ -38,48 +37,6 @@ Box boxWithFrame(const appkit::NSRect& frame, int width, int height) {
 void setColor(cairo_t* cr, const QCColor& color, double alphaFactor = 1.0) {
     cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha * alphaFactor);
 }
-
-// --- Fonts: one cairo-ft face per fontconfig pattern text, matched once per process.
-
-class FontFaces {
-public:
-    static FontFaces& shared() {
-        static FontFaces* faces = new FontFaces();
-        return *faces;
-    }
-
-    // A new reference to the face best matching the pattern text ("DejaVu Sans", "Sans:bold").
-    cairo_font_face_t* face(const std::string& pattern) {
-        std::lock_guard lock(mutex_);
-        auto it = faces_.find(pattern);
-        if (it != faces_.end()) return cairo_font_face_reference(it->second);
-        cairo_font_face_t* face = match(pattern);
-        if (faces_.size() < kMaxCachedFaces) faces_.emplace(pattern, cairo_font_face_reference(face));
-        return face;
-    }
-
-private:
-    static constexpr std::size_t kMaxCachedFaces = 64;
-
-    static cairo_font_face_t* match(const std::string& text) {
-        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(text.c_str()));
-        if (!pattern) pattern = FcPatternCreate();
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        FcPattern* matched = FcFontMatch(nullptr, pattern, &result);
-        FcPatternDestroy(pattern);
-        if (!matched)
-            return cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL,
-                                              CAIRO_FONT_WEIGHT_NORMAL);
-        cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(matched);
-        FcPatternDestroy(matched);
-        return face;
-    }
-
-    std::mutex mutex_;
-    std::map<std::string, cairo_font_face_t*> faces_;
-};
 
 // --- Text: valid UTF-8 on one line, cut with an ellipsis to fit.
 
@@ -176,7 +133,9 @@ struct TextStyle {
 void drawLine(cairo_t* cr, const std::string& text, const Box& box, double top, double lineHeight,
               const TextStyle& style) {
     if (text.empty() || !(style.pixelSize >= 1) || !(box.width > 0)) return;
-    cairo_font_face_t* face = FontFaces::shared().face(style.font);
+    auto matched = appkit::FontFace::matching(style.font);
+    if (!matched) return;
+    cairo_font_face_t* face = matched->cairoFontFace();
     cairo_set_font_face(cr, face);
     cairo_font_face_destroy(face);
     cairo_set_font_size(cr, style.pixelSize);
