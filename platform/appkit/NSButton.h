@@ -19,7 +19,8 @@ public:
     const std::string& title() const { return title_; }
     void setTitle(std::string title) { title_ = std::move(title); }
     NSButtonType buttonType() const { return type_; }
-    void setButtonType(NSButtonType type) { type_ = type; }
+    void setButtonType(NSButtonType type);
+    std::string cellText() const override { return title_; }
     NSControlStateValue state() const { return state_; }
     void setState(NSControlStateValue state) { state_ = state; }
     // The key that clicks it from anywhere in its window ("\r" for the default button, "\x1b" for Cancel).

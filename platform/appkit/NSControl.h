@@ -8,6 +8,7 @@
 
 namespace appkit {
 
+class NSCell;
 class NSEvent;
 class NSResponder;
 
@@ -18,6 +19,15 @@ class NSControl : public NSView, public foundation::NSKeyValueCoding {
 public:
     NSControl();
     explicit NSControl(NSRect frame);
+    ~NSControl() override;
+
+    // The cell that measures the control's text; nullptr when it has none.
+    std::shared_ptr<NSCell> cell() const { return cell_; }
+    void setCell(std::shared_ptr<NSCell> cell);
+    // The text the cell shows: the string value (a button's title).
+    virtual std::string cellText() const { return stringValue(); }
+    // Resizes the control to its cell's natural size, its origin kept; nothing without a cell.
+    virtual void sizeToFit();
 
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
@@ -52,6 +62,7 @@ private:
     bool enabled_ = true;
     bool hidden_ = false;
     std::string stringValue_;
+    std::shared_ptr<NSCell> cell_;
     std::weak_ptr<NSResponder> target_;
     std::string action_;
     std::weak_ptr<NSResponder> nextResponder_;

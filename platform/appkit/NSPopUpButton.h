@@ -40,6 +40,8 @@ public:
     long indexOfSelectedItem() const;         // -1 when none
     std::string titleOfSelectedItem() const;  // "" when none
 
+    std::string cellText() const override { return titleOfSelectedItem(); }
+
     // A person choosing the item at the index: it is selected and the action is sent.
     bool chooseItemAtIndex(long index);
 
