@@ -1,5 +1,7 @@
 #include "appkit/NSColor.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace appkit {
@@ -52,6 +54,38 @@ std::string NSColor::description() const {
     char text[96];
     std::snprintf(text, sizeof text, "sRGB %g %g %g %g", red_, green_, blue_, alpha_);
     return text;
+}
+
+std::shared_ptr<NSColor> NSColor::colorWithHue(double hue, double saturation, double brightness,
+                                               double alpha) {
+    const double h = std::isfinite(hue) ? (hue - std::floor(hue)) * 6 : 0;
+    const int sector = std::min(5, static_cast<int>(h));
+    const double f = h - sector;
+    const double v = brightness, p = v * (1 - saturation), q = v * (1 - saturation * f),
+                 t = v * (1 - saturation * (1 - f));
+    const double rgb[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
+    return colorWithRed(rgb[sector][0], rgb[sector][1], rgb[sector][2], alpha);
+}
+
+void NSColor::getHue(double* hue, double* saturation, double* brightness, double* alpha) const {
+    const double maximum = std::max({red_, green_, blue_}), minimum = std::min({red_, green_, blue_});
+    const double delta = maximum - minimum;
+    double h = 0;
+    if (delta > 0) {
+        if (maximum == red_) {
+            h = (green_ - blue_) / delta;
+        } else if (maximum == green_) {
+            h = 2 + (blue_ - red_) / delta;
+        } else {
+            h = 4 + (red_ - green_) / delta;
+        }
+        h /= 6;
+        if (h < 0) h += 1;
+    }
+    if (hue) *hue = h;
+    if (saturation) *saturation = maximum > 0 ? delta / maximum : 0;
+    if (brightness) *brightness = maximum;
+    if (alpha) *alpha = alpha_;
 }
 
 }  // namespace appkit

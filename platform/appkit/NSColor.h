@@ -13,6 +13,10 @@ class NSColor : public foundation::NSObject {
 public:
     NSColor(std::string name, double red, double green, double blue, double alpha);
     static std::shared_ptr<NSColor> colorWithRed(double red, double green, double blue, double alpha);
+    // Hue, saturation and brightness from 0 to 1, taken as given: a brightness above 1 makes
+    // components above 1, as the platform's extended range does.
+    static std::shared_ptr<NSColor> colorWithHue(double hue, double saturation, double brightness,
+                                                 double alpha);
 
     // Semantic colours of text (their light-appearance values).
     static std::shared_ptr<NSColor> textColor();
@@ -27,6 +31,8 @@ public:
     double greenComponent() const { return green_; }
     double blueComponent() const { return blue_; }
     double alphaComponent() const { return alpha_; }
+    // The colour's hue (0 to 1, 0 for greys), saturation, brightness (its largest component) and alpha.
+    void getHue(double* hue, double* saturation, double* brightness, double* alpha) const;
     bool isEqual(const NSColor& other) const;
     std::string description() const override;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 
 namespace appkit {
 
+class NSAppearance;
 class NSWindow;
 class NSGraphicsContext;
 class NSEvent;
@@ -41,6 +43,19 @@ public:
     bool isDescendantOf(const NSView& view) const;
 
     std::shared_ptr<NSWindow> window() const { return window_.lock(); }
+
+    // The view's own appearance (nullptr: its superview's); the effective one is the first set on the
+    // way up, else the system's.
+    std::shared_ptr<NSAppearance> appearance() const { return appearance_; }
+    void setAppearance(std::shared_ptr<NSAppearance> appearance) { appearance_ = std::move(appearance); }
+    std::shared_ptr<NSAppearance> effectiveAppearance() const;
+
+    // A PDF document of one page of the rectangle's size showing what the view and its subviews draw
+    // there, as vectors; empty when Cairo cannot make one.
+    std::vector<std::uint8_t> dataWithPDFInsideRect(NSRect rect);
+    // Draws the view's rectangle (in its bounds) and its subviews into the context, whose origin
+    // becomes the rectangle's corner.
+    void displayRectIgnoringOpacity(NSRect rect, NSGraphicsContext& context);
 
     // Marks the view for redrawing at the window's next display.
     void setNeedsDisplay(bool flag);
@@ -91,6 +106,7 @@ private:
     std::weak_ptr<NSView> superview_;
     std::weak_ptr<NSWindow> window_;
     std::vector<std::shared_ptr<NSView>> subviews_;
+    std::shared_ptr<NSAppearance> appearance_;
     bool needsDisplay_ = false;
     bool wantsLayer_ = false;
 };

@@ -4,3 +4,4 @@
 
 #include "Kq/Classes/KqShorthands+Logging.h"
 #include "Kq/Classes/KqShorthands+Alerts.h"
+#include "Kq/Classes/KqShorthands+Controls.h"
