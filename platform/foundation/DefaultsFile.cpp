@@ -1,6 +1,5 @@
 #include "foundation/DefaultsFile.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -13,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/AtomicFile.h"
+#include "foundation/FileDescriptor.h"
 #include "foundation/SystemLog.h"
 
 namespace foundation {
@@ -39,30 +40,9 @@ std::optional<std::string> homeFolder() {
     return std::nullopt;
 }
 
-// Closes a descriptor on every path out of a scope.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-  private:
-    int fd_;
-};
-
 // An exclusive flock held on the domain's lock file while it lives.
 class ExclusiveLock {
-  public:
+public:
     explicit ExclusiveLock(const std::string& lockPath)
         : fd_(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
         if (!fd_.valid()) {
@@ -81,24 +61,11 @@ class ExclusiveLock {
     int error() const { return error_; }
     // Closing the descriptor releases the lock.
 
-  private:
-    Descriptor fd_;
+private:
+    FileDescriptor fd_;
     bool locked_ = false;
     int error_ = 0;
 };
-
-bool writeAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // rename() that never replaces an existing file; 0 or an errno value.
 int renameWithoutReplacing(const std::string& from, const std::string& to) {
@@ -146,7 +113,7 @@ std::string DefaultsFile::fileNameForDomain(const std::string& domainName) {
 }
 
 DefaultsFile::ReadResult DefaultsFile::read(PropertyList& tree, std::string& reason) const {
-    Descriptor fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) {
         if (errno == ENOENT) return ReadResult::Missing;
         reason = errorText(errno);
@@ -192,12 +159,21 @@ DefaultsFile::ReadResult DefaultsFile::read(PropertyList& tree, std::string& rea
 }
 
 bool DefaultsFile::setAside(const std::string& reason) const {
+    // Through a symbolic link the file it leads to is kept aside, in its own folder, and the link
+    // stays for the next write to go through.
+    std::string linkReason;
+    auto original = AtomicFile::writtenPath(path_, &linkReason);
+    if (!original) {
+        NSLog("NSUserDefaults: %@ cannot be read (%@) nor set aside (%@); the domain will not be written",
+              {path_, reason, linkReason});
+        return false;
+    }
     int error = ENOENT;
     std::string target;
     for (int number = 0; number <= maximumSetAsideNumber; ++number) {
-        target = path_ + ".corrupt";
+        target = *original + ".corrupt";
         if (number > 0) target.append(".").append(std::to_string(number));
-        error = renameWithoutReplacing(path_, target);
+        error = renameWithoutReplacing(*original, target);
         if (error != EEXIST) break;
     }
     if (error == ENOENT) return true;  // someone else moved it meanwhile: nothing left to lose
@@ -224,45 +200,6 @@ bool DefaultsFile::ensureFolder(std::string& reason) const {
             reason = errorText(errno);
             return false;
         }
-    }
-    return true;
-}
-
-void DefaultsFile::removeStaleTemporaryFiles() const {
-    // Only the lock holder writes temporary files, so any found now were left by a writer that died.
-    std::string prefix = "." + fileName_ + ".tmp-";
-    DIR* dir = ::opendir(folder_.c_str());
-    if (!dir) return;
-    std::vector<std::string> stale;
-    while (dirent* entry = ::readdir(dir)) {
-        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0)
-            stale.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
-    for (const auto& name : stale) ::unlink((folder_ + "/" + name).c_str());
-}
-
-bool DefaultsFile::writeAtomically(const std::string& bytes, std::string& reason) const {
-    std::string temporary = folder_ + "/." + fileName_ + ".tmp-XXXXXX";
-    Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd.valid()) {
-        reason = errorText(errno);
-        return false;
-    }
-    auto fail = [&](int error) {
-        reason = errorText(error);
-        ::unlink(temporary.c_str());
-        return false;
-    };
-    if (!writeAll(fd.get(), bytes)) return fail(errno);
-    if (::fsync(fd.get()) != 0) return fail(errno);
-    if (::close(fd.release()) != 0) return fail(errno);
-    if (::rename(temporary.c_str(), path_.c_str()) != 0) return fail(errno);
-    // The rename itself must reach the disk before we report success.
-    Descriptor dir(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.valid() || ::fsync(dir.get()) != 0) {
-        reason = errorText(errno);
-        return false;
     }
     return true;
 }
@@ -319,8 +256,8 @@ std::optional<PropertyList> DefaultsFile::merge(const Changes& changes,
         NSLog("NSUserDefaults: cannot write %@: %@", {path_, reason});
         return std::nullopt;
     }
-    removeStaleTemporaryFiles();
-    if (!writeAtomically(*xml, reason)) {
+    AtomicFile::removeStaleTemporaryFiles(path_);
+    if (!AtomicFile::write(path_, *xml, 0600, &reason)) {
         NSLog("NSUserDefaults: cannot write %@: %@", {path_, reason});
         return std::nullopt;
     }

@@ -12,9 +12,10 @@ namespace foundation {
 // The file behind one defaults domain: an XML property list at
 // $XDG_CONFIG_HOME/orvex/<domain>.plist ($HOME/.config when unset). Writers take an advisory lock on
 // a lock file beside it and replace the file atomically, so readers only ever see a whole file; a file
-// that cannot be read is renamed aside (".corrupt") rather than overwritten.
+// that cannot be read is renamed aside (".corrupt") rather than overwritten. A file that is a symbolic
+// link is written through the link.
 class DefaultsFile {
-  public:
+public:
     // Entries to store (a tree) or remove (nullopt), by key.
     using Changes = std::map<std::string, std::optional<PropertyList>>;
 
@@ -39,13 +40,11 @@ class DefaultsFile {
     std::optional<PropertyList> merge(const Changes& changes,
                                       const std::function<PropertyList()>& whenUnreadable) const;
 
-  private:
+private:
     enum class ReadResult { Read, Missing, Unreadable };
     ReadResult read(PropertyList& tree, std::string& reason) const;
     // Renames the unreadable file aside and logs it; false when that failed.
     bool setAside(const std::string& reason) const;
-    bool writeAtomically(const std::string& bytes, std::string& reason) const;
-    void removeStaleTemporaryFiles() const;
     bool ensureFolder(std::string& reason) const;
 
     std::string folder_;  // empty when unknown

@@ -1,5 +1,7 @@
 #include "foundation/NSString.h"
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 #include <unicode/ustring.h>
 
 #include <vector>
@@ -46,6 +48,12 @@ std::string NSString::lastPathComponent(const std::string& path) {
     std::size_t slash = path.rfind('/', end);
     return path.substr(slash == std::string::npos ? 0 : slash + 1,
                        end - (slash == std::string::npos ? 0 : slash + 1) + 1);
+}
+
+std::string NSString::uppercaseString(const std::string& text) {
+    std::string upper;
+    icu::UnicodeString::fromUTF8(text).toUpper(icu::Locale::getRoot()).toUTF8String(upper);
+    return upper;
 }
 
 }  // namespace foundation

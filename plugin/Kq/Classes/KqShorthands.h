@@ -3,5 +3,7 @@
 // The library's grab-bag, one topic per header: include this for all of it, or the topic's own header.
 
 #include "Kq/Classes/KqShorthands+Logging.h"
+#include "Kq/Classes/KqShorthands+Numbers.h"
+#include "Kq/Classes/Stopwatch.h"
 #include "Kq/Classes/KqShorthands+Alerts.h"
 #include "Kq/Classes/KqShorthands+Controls.h"

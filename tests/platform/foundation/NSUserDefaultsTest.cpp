@@ -254,6 +254,36 @@ TEST_F(NSUserDefaultsTest, FileThatCanBeNeitherReadNorSetAsideIsNeverOverwritten
     EXPECT_FALSE(std::filesystem::exists(file() + ".corrupt"));
 }
 
+// Dotfile managers keep the settings elsewhere and link to them: writes go through the link.
+TEST_F(NSUserDefaultsTest, SettingsFileThatIsALinkIsWrittenThroughIt) {
+    std::string kept = home.path() + "/dotfiles/orvex/settings.plist";
+    writeFile(kept, xmlOf({{"Theirs", Value("kept")}}));
+    std::filesystem::create_directories(folder());
+    std::filesystem::create_symlink("../../dotfiles/orvex/settings.plist", file());
+
+    EXPECT_EQ(defaults()->stringForKey("Theirs"), "kept");
+    defaults()->setObject(Value("/a/Clock.qtz"), "Active File Path");
+    ASSERT_TRUE(defaults()->synchronize());
+    EXPECT_TRUE(std::filesystem::is_symlink(file()));
+    EXPECT_EQ(fileContents(kept),
+              Value(Value::Dictionary{{"Theirs", Value("kept")}, {"Active File Path", Value("/a/Clock.qtz")}}));
+
+    // A spoiled file behind the link is kept aside beside itself, and the link leads to the new one.
+    writeFile(kept, "spoiled");
+    defaults()->setObject(Value(1), "After");
+    ASSERT_TRUE(defaults()->synchronize());
+    EXPECT_TRUE(std::filesystem::is_symlink(file()));
+    EXPECT_EQ(readFile(kept + ".corrupt"), "spoiled");
+    EXPECT_EQ(fileContents(kept), Value(Value::Dictionary{{"Theirs", Value("kept")},
+                                                          {"Active File Path", Value("/a/Clock.qtz")},
+                                                          {"After", Value(1)}}));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(home.path() + "/dotfiles/orvex"))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"settings.plist", "settings.plist.corrupt"}));
+}
+
 TEST_F(NSUserDefaultsTest, ValuesAPropertyListCannotHoldAreRefusedAndLogged) {
     defaults()->setObject(Value("before"), "Key");
     const std::vector<std::pair<const char*, Value>> refused{
