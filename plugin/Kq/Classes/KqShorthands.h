@@ -5,5 +5,6 @@
 #include "Kq/Classes/KqShorthands+Logging.h"
 #include "Kq/Classes/KqShorthands+Numbers.h"
 #include "Kq/Classes/Stopwatch.h"
+#include "Kq/Classes/KqShorthands+Localisation.h"
 #include "Kq/Classes/KqShorthands+Alerts.h"
 #include "Kq/Classes/KqShorthands+Controls.h"
