@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "DesktopAppearance.h"
 #include "HostOptions.h"
 #include "InputDump.h"
 #include "PluginLoader.h"
 #include "TerminalSheet.h"
 #include "X11DisplayRegistry.h"
 #include "X11Presentation.h"
+#include "appkit/NSAppearance.h"
 #include "appkit/NSImage.h"
 #include "appkit/NSScreen.h"
 #include "appkit/NSWindow.h"
@@ -144,6 +146,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     foundation::NSProcessInfo::processInfo().setOperatingSystemVersion(options->systemVersion);
+    appkit::NSAppearance::setSystemAppearanceName(DesktopAppearance::appearanceName(options->appearance));
     // The music player's stand-in, when ORVEX_SCRIPTED_PLAYER names its description; kept for the run.
     auto scriptedPlayer = scripting::ScriptedPlayer::installFromEnvironment();
     auto& loop = foundation::NSRunLoop::mainRunLoop();
