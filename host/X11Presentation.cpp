@@ -4,6 +4,7 @@
 
 #include "InputDump.h"
 #include "X11DisplayRegistry.h"
+#include "X11InputState.h"
 #include "X11EventTranslator.h"
 #include "appkit/NSBitmapImageRep.h"
 #include "appkit/NSEvent.h"
@@ -55,6 +56,7 @@ std::unique_ptr<X11Presentation> X11Presentation::open(const Request& request, s
     presentation->deleteWindowAtom_ = XInternAtom(connection->display(), "WM_DELETE_WINDOW", False);
     const auto monitors = X11ScreenList::monitors(*connection);
     X11DisplayRegistry::publish(*connection, monitors);
+    appkit::NSEvent::setInputState(std::make_shared<X11InputState>(connection, monitors.front()));
     for (const auto& monitor : monitors)
         presentation->screens_.push_back(makeScreen(monitor, monitors.front()));
     if (!presentation->makePlaces(request, monitors, error)) return nullptr;
@@ -152,6 +154,10 @@ void X11Presentation::present(std::size_t index) {
             drainEvents();
         });
     }
+}
+
+X11Connection::XID X11Presentation::windowAt(std::size_t index) const {
+    return index < slots_.size() && slots_[index].presenter ? slots_[index].presenter->window() : 0;
 }
 
 void X11Presentation::start(foundation::NSRunLoop& loop, std::function<void()> onEnd) {

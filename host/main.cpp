@@ -13,8 +13,10 @@
 #include "InputDump.h"
 #include "PluginLoader.h"
 #include "TerminalSheet.h"
+#include "X11AlertPresenter.h"
 #include "X11DisplayRegistry.h"
 #include "X11Presentation.h"
+#include "appkit/NSAlert.h"
 #include "appkit/NSAppearance.h"
 #include "appkit/NSImage.h"
 #include "appkit/NSScreen.h"
@@ -188,6 +190,13 @@ int main(int argc, char** argv) {
         hosted.push_back({window, view});
     }
     for (const auto& h : hosted) h.view->startAnimation();
+    // In window mode alerts come up as windows of their own; headless, nothing shows them and they
+    // answer at once.
+    std::shared_ptr<X11AlertPresenter> alertPresenter;
+    if (options->presentation == HostOptions::Presentation::Window &&
+        (alertPresenter = X11AlertPresenter::open("", presentation->windowAt(0), error))) {
+        appkit::NSAlert::setPresenter(alertPresenter);
+    }
     if (presentation) {
         presentation->start(loop, [&loop] { loop.stop(); });
         // The reports still go out; the run ends in failure (status 1) all the same.
