@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <functional>
 
+#include "TerminalStyle.h"
 #include "appkit/NSAlert.h"
 #include "appkit/NSButton.h"
 #include "appkit/NSEvent.h"
@@ -15,16 +16,6 @@
 #include "appkit/NSWindow.h"
 
 namespace {
-
-std::string bold(const std::string& s) {
-    return "\x1b[1m" + s + "\x1b[22m";
-}
-std::string dim(const std::string& s) {
-    return "\x1b[2m" + s + "\x1b[22m";
-}
-std::string inverse(const std::string& s) {
-    return "\x1b[7m" + s + "\x1b[27m";
-}
 
 // Control characters of outside texts would drive the terminal: they are shown as spaces.
 std::string printable(const std::string& text) {

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "TerminalAlertPresenter.h"
+#include "TerminalStyle.h"
 #include "appkit/NSAlert.h"
 #include "appkit/NSApplication.h"
 #include "appkit/NSButton.h"
@@ -42,16 +43,6 @@ constexpr double kSettleSeconds = 0.5;
 constexpr const char* kEscapeKey = "\x1b";
 constexpr const char* kReturnKey = "\r";
 constexpr std::size_t kKeptMessages = 50;
-
-std::string bold(const std::string& s) {
-    return "\x1b[1m" + s + "\x1b[22m";
-}
-std::string dim(const std::string& s) {
-    return "\x1b[2m" + s + "\x1b[22m";
-}
-std::string inverse(const std::string& s) {
-    return "\x1b[7m" + s + "\x1b[27m";
-}
 
 // Code points shown, escape sequences left out.
 std::size_t visibleLength(const std::string& text) {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "X11InputState.h"
+#include "X11EventTranslator.h"
 #include "appkit/NSAlert.h"
 #include "appkit/NSButton.h"
 #include "appkit/NSEvent.h"
@@ -70,20 +70,9 @@ std::shared_ptr<appkit::NSEvent> keyEvent(XKeyEvent key) {
         default:
             break;
     }
-    // Latin-1 from XLookupString, as UTF-8.
-    std::string characters;
-    for (int i = 0; i < length; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            characters += static_cast<char>(c);
-        } else {
-            characters += static_cast<char>(0xC0 | (c >> 6));
-            characters += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
     return appkit::NSEvent::keyEventWithType(appkit::NSEventType::KeyDown, appkit::NSPoint{},
-                                             X11InputState::flagsForState(key.state), key.time / 1000.0,
-                                             characters, code);
+                                             X11EventTranslator::modifierFlags(key.state), key.time / 1000.0,
+                                             X11EventTranslator::latin1ToUTF8(text, length), code);
 }
 
 }  // namespace
@@ -122,7 +111,8 @@ void X11AlertPresenter::presentAlert(const std::shared_ptr<appkit::NSAlert>& ale
     if (owner_) XSetTransientForHint(display, window_, owner_);
     XStoreName(display, window_, alert->messageText().c_str());
     XMapRaised(display, window_);
-    connection_->flush();
+    // Made and mapped on the server before anything else looks at it.
+    XSync(display, False);
     std::weak_ptr<X11AlertPresenter> weak = weak_from_this();
     source_ = foundation::NSRunLoop::mainRunLoop().addSource(connection_->fileDescriptor(), [weak] {
         if (auto self = weak.lock()) self->drainEvents();

@@ -1,6 +1,7 @@
 #include "X11InputState.h"
 
 #include "X11Connection.h"
+#include "X11EventTranslator.h"
 // Last: Xlib's macros would rename what the platform headers declare.
 #include <X11/Xlib.h>
 
@@ -12,20 +13,10 @@ bool X11InputState::query(int& rootX, int& rootY, unsigned int& state) {
                          &y, &state) != 0;
 }
 
-appkit::NSEventModifierFlags X11InputState::flagsForState(unsigned int state) {
-    appkit::NSEventModifierFlags flags = 0;
-    if (state & LockMask) flags |= appkit::NSEventModifierFlagCapsLock;
-    if (state & ShiftMask) flags |= appkit::NSEventModifierFlagShift;
-    if (state & ControlMask) flags |= appkit::NSEventModifierFlagControl;
-    if (state & Mod1Mask) flags |= appkit::NSEventModifierFlagOption;
-    if (state & Mod4Mask) flags |= appkit::NSEventModifierFlagCommand;
-    return flags;
-}
-
 appkit::NSEventModifierFlags X11InputState::modifierFlags() {
     int x = 0, y = 0;
     unsigned int state = 0;
-    return query(x, y, state) ? flagsForState(state) : 0;
+    return query(x, y, state) ? X11EventTranslator::modifierFlags(state) : 0;
 }
 
 appkit::NSPoint X11InputState::mouseLocation() {

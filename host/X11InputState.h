@@ -17,9 +17,6 @@ public:
     appkit::NSEventModifierFlags modifierFlags() override;
     appkit::NSPoint mouseLocation() override;
 
-    // X's modifier state bits as the platform's flags (Mod1: Option, Mod4: Command).
-    static appkit::NSEventModifierFlags flagsForState(unsigned int state);
-
 private:
     bool query(int& rootX, int& rootY, unsigned int& state);
     std::shared_ptr<X11Connection> connection_;

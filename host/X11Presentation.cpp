@@ -4,8 +4,8 @@
 
 #include "InputDump.h"
 #include "X11DisplayRegistry.h"
-#include "X11InputState.h"
 #include "X11EventTranslator.h"
+#include "X11InputState.h"
 #include "appkit/NSBitmapImageRep.h"
 #include "appkit/NSEvent.h"
 #include "appkit/NSImage.h"

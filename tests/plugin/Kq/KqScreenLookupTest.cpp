@@ -8,6 +8,7 @@
 #include "iokit/IOKitDisplay.h"
 #include "support/FakeDisplays.h"
 #include "support/LogCapture.h"
+#include "support/SystemVersion.h"
 #include "support/UserLocale.h"
 
 using appkit::NSMakeRect;
@@ -17,17 +18,7 @@ using orvex::test::makeEDID;
 
 namespace {
 
-class SystemVersion {
-public:
-    explicit SystemVersion(foundation::NSOperatingSystemVersion version)
-        : previous_(foundation::NSProcessInfo::processInfo().operatingSystemVersion()) {
-        foundation::NSProcessInfo::processInfo().setOperatingSystemVersion(version);
-    }
-    ~SystemVersion() { foundation::NSProcessInfo::processInfo().setOperatingSystemVersion(previous_); }
-
-private:
-    foundation::NSOperatingSystemVersion previous_;
-};
+using orvex::test::SystemVersion;
 
 class KqScreenLookupTest : public ::testing::Test {
 protected:

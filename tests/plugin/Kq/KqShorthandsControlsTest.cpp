@@ -17,22 +17,13 @@
 #include "appkit/NSTableViewDataSource.h"
 #include "appkit/NSTextField.h"
 #include "foundation/NSProcessInfo.h"
+#include "support/SystemVersion.h"
 
 using appkit::NSMakeRect;
 
 namespace {
 
-class SystemVersion {
-public:
-    explicit SystemVersion(foundation::NSOperatingSystemVersion version)
-        : previous_(foundation::NSProcessInfo::processInfo().operatingSystemVersion()) {
-        foundation::NSProcessInfo::processInfo().setOperatingSystemVersion(version);
-    }
-    ~SystemVersion() { foundation::NSProcessInfo::processInfo().setOperatingSystemVersion(previous_); }
-
-private:
-    foundation::NSOperatingSystemVersion previous_;
-};
+using orvex::test::SystemVersion;
 
 TEST(KqShorthandsControlsTest, CheckStatesReadAsFlagsAndMixedReadsOff) {
     appkit::NSButton box;
