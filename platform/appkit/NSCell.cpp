@@ -8,16 +8,20 @@
 
 namespace appkit {
 
-NSCell::NSCell() : font_(NSFont::systemFontOfSize(kDefaultFontSize)) {}
+NSCell::NSCell() = default;
 
 NSCell::~NSCell() = default;
+
+std::shared_ptr<NSFont> NSCell::font() const {
+    return font_ ? font_ : NSFont::systemFontOfSize(kDefaultFontSize);
+}
 
 NSSize NSCell::cellSize() const {
     const NSSize room = margins();
     NSSize text{0, 0};
-    if (font_) {
-        text = font_->sizeOfString(control_ ? control_->cellText() : "");
-        text.height = font_->lineHeight();
+    if (auto measuring = font()) {
+        text = measuring->sizeOfString(control_ ? control_->cellText() : "");
+        text.height = measuring->lineHeight();
     }
     return {std::ceil(text.width) + room.width,
             std::max(minimumHeight(), std::ceil(text.height) + room.height)};

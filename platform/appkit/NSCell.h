@@ -18,7 +18,8 @@ public:
     NSCell();
     ~NSCell() override;
 
-    std::shared_ptr<NSFont> font() const { return font_; }
+    // The font set, else the system font of kDefaultFontSize (looked up when first needed).
+    std::shared_ptr<NSFont> font() const;
     void setFont(std::shared_ptr<NSFont> font) { font_ = std::move(font); }
     bool isScrollable() const { return scrollable_; }
     void setScrollable(bool flag) { scrollable_ = flag; }
