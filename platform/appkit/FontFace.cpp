@@ -111,6 +111,18 @@ std::shared_ptr<const FontFace> FontFace::load(FcPattern* matched) {
     return face;
 }
 
+std::shared_ptr<const FontFace> FontFace::bestMatch(FcPattern* pattern) {
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* matched = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!matched) return nullptr;
+    auto face = load(matched);
+    FcPatternDestroy(matched);
+    return face;
+}
+
 FontFace::~FontFace() {
     if (shaper_) hb_font_destroy(shaper_);
     if (cairoFace_) cairo_font_face_destroy(cairoFace_);
@@ -120,16 +132,7 @@ std::shared_ptr<const FontFace> FontFace::matching(const std::string& text) {
     std::lock_guard lock(fontsMutex());
     return cachedFace("pattern:" + text, [&]() -> std::shared_ptr<const FontFace> {
         FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(text.c_str()));
-        if (!pattern) pattern = FcPatternCreate();
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        FcPattern* matched = FcFontMatch(nullptr, pattern, &result);
-        FcPatternDestroy(pattern);
-        if (!matched) return nullptr;
-        auto face = load(matched);
-        FcPatternDestroy(matched);
-        return face;
+        return bestMatch(pattern ? pattern : FcPatternCreate());
     });
 }
 
@@ -141,15 +144,7 @@ std::shared_ptr<const FontFace> FontFace::matching(const std::string& family, in
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
         FcPatternAddInteger(pattern, FC_WEIGHT, weight);
         FcPatternAddInteger(pattern, FC_SLANT, slant);
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        FcPattern* matched = FcFontMatch(nullptr, pattern, &result);
-        FcPatternDestroy(pattern);
-        if (!matched) return nullptr;
-        auto face = load(matched);
-        FcPatternDestroy(matched);
-        return face;
+        return bestMatch(pattern);
     });
 }
 

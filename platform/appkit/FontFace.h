@@ -63,6 +63,8 @@ private:
     FontFace() = default;
     // The face of a pattern fontconfig matched; none when its file cannot be read.
     static std::shared_ptr<const FontFace> load(_FcPattern* matched);
+    // The face fontconfig matches to the request, which it takes over.
+    static std::shared_ptr<const FontFace> bestMatch(_FcPattern* pattern);
 
     std::string file_;
     int index_ = 0;

@@ -106,4 +106,13 @@ std::optional<Base64::Bytes> Base64::decode(std::string_view text) {
     return out;
 }
 
+std::optional<Base64::Bytes> Base64::decodeIgnoringUnknownCharacters(std::string_view text) {
+    std::string kept;
+    kept.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c == '=' || sextet(c) >= 0) kept += static_cast<char>(c);
+    }
+    return decode(kept);
+}
+
 }  // namespace foundation

@@ -23,6 +23,9 @@ public:
     // other character outside the alphabet, line breaks and spaces included, makes the decoding fail.
     // The empty text gives empty data.
     static std::optional<Bytes> decode(std::string_view text);
+    // The option NSDataBase64DecodingIgnoreUnknownCharacters: every character outside the alphabet and
+    // "=" (line breaks, spaces, anything else) is dropped first, then what remains decodes as above.
+    static std::optional<Bytes> decodeIgnoringUnknownCharacters(std::string_view text);
 };
 
 }  // namespace foundation

@@ -1,5 +1,8 @@
 #include "foundation/NSCharacterSet.h"
 
+#include <unicode/uniset.h>
+#include <unicode/unistr.h>
+
 #include <cstdint>
 
 namespace foundation {
@@ -29,16 +32,83 @@ std::size_t utf8SequenceLength(const std::string& s, std::size_t i) {
 
 }  // namespace
 
-NSCharacterSet::NSCharacterSet(const std::string& asciiMembers) {
-    for (unsigned char c : asciiMembers) {
-        if (c < 128) members_.set(c);
+struct NSCharacterSet::Members {
+    icu::UnicodeSet set;
+};
+
+namespace {
+
+std::shared_ptr<const NSCharacterSet::Members> frozen(icu::UnicodeSet set) {
+    auto members = std::make_shared<NSCharacterSet::Members>();
+    members->set = std::move(set);
+    members->set.freeze();
+    return members;
+}
+
+icu::UnicodeSet setOfPattern(const char* pattern) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeSet set(icu::UnicodeString(pattern, -1, US_INV), status);
+    return U_SUCCESS(status) ? set : icu::UnicodeSet();
+}
+
+}  // namespace
+
+NSCharacterSet::NSCharacterSet(const std::string& members) {
+    icu::UnicodeSet set;
+    // fromUTF8 turns invalid sequences into U+FFFD, which must not join the set unless it was given.
+    const icu::UnicodeString text = icu::UnicodeString::fromUTF8(members);
+    for (std::int32_t i = 0; i < text.length();) {
+        const UChar32 c = text.char32At(i);
+        set.add(c);
+        i += U16_LENGTH(c);
     }
+    if (set.contains(0xFFFD) && members.find("\xEF\xBF\xBD") == std::string::npos) set.remove(0xFFFD);
+    members_ = frozen(std::move(set));
+}
+
+NSCharacterSet NSCharacterSet::characterSetWithCharactersInString(const std::string& characters) {
+    return NSCharacterSet(characters);
+}
+
+NSCharacterSet NSCharacterSet::invertedSet() const {
+    icu::UnicodeSet set;
+    if (members_) set.addAll(members_->set);
+    set.complement();
+    return NSCharacterSet(frozen(std::move(set)));
+}
+
+bool NSCharacterSet::characterIsMember(char32_t c) const {
+    return members_ && members_->set.contains(static_cast<UChar32>(c));
+}
+
+const NSCharacterSet& NSCharacterSet::withPattern(const char* pattern) {
+    return *new NSCharacterSet(frozen(setOfPattern(pattern)));
 }
 
 const NSCharacterSet& NSCharacterSet::URLQueryAllowedCharacterSet() {
     static const NSCharacterSet* set = new NSCharacterSet(
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$&'()*+,;=:@/?");
     return *set;
+}
+
+const NSCharacterSet& NSCharacterSet::whitespaceCharacterSet() {
+    static const NSCharacterSet& set = withPattern("[[:Zs:]\\u0009]");
+    return set;
+}
+
+const NSCharacterSet& NSCharacterSet::newlineCharacterSet() {
+    static const NSCharacterSet& set = withPattern("[\\u000A-\\u000D\\u0085\\u2028\\u2029]");
+    return set;
+}
+
+const NSCharacterSet& NSCharacterSet::whitespaceAndNewlineCharacterSet() {
+    static const NSCharacterSet& set = withPattern("[[:Z:]\\u0009-\\u000D\\u0085]");
+    return set;
+}
+
+const NSCharacterSet& NSCharacterSet::alphanumericCharacterSet() {
+    static const NSCharacterSet& set = withPattern("[[:L:][:M:][:N:]]");
+    return set;
 }
 
 std::optional<std::string> stringByAddingPercentEncodingWithAllowedCharacters(const std::string& text,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <bitset>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -8,18 +8,34 @@
 
 namespace foundation {
 
-// A set of characters. The URL component sets the loader uses are ASCII-only; every other character
-// is outside them.
+// A set of Unicode code points (over ICU's UnicodeSet, frozen: safe from any thread).
 class NSCharacterSet : public NSObject {
 public:
     // Letters, digits, "-", ".", "_", "~", the sub-delimiters "!$&'()*+,;=" and ":", "@", "/", "?".
     static const NSCharacterSet& URLQueryAllowedCharacterSet();
+    // Space separators (Zs) and the tab.
+    static const NSCharacterSet& whitespaceCharacterSet();
+    // U+000A to U+000D, U+0085, U+2028 and U+2029.
+    static const NSCharacterSet& newlineCharacterSet();
+    // Separators (Z), U+0009 to U+000D and U+0085.
+    static const NSCharacterSet& whitespaceAndNewlineCharacterSet();
+    // Letters, marks and digits of every script (general categories L, M and N).
+    static const NSCharacterSet& alphanumericCharacterSet();
+    // Every code point of the UTF-8 text (invalid sequences add nothing).
+    static NSCharacterSet characterSetWithCharactersInString(const std::string& characters);
 
-    explicit NSCharacterSet(const std::string& asciiMembers);
-    bool characterIsMember(char32_t c) const { return c < 128 && members_[c]; }
+    // The code points of the UTF-8 text, as characterSetWithCharactersInString: gives them.
+    explicit NSCharacterSet(const std::string& members);
+    // Every code point not in this set.
+    NSCharacterSet invertedSet() const;
+    bool characterIsMember(char32_t c) const;
+
+    struct Members;
 
 private:
-    std::bitset<128> members_;
+    explicit NSCharacterSet(std::shared_ptr<const Members> members) : members_(std::move(members)) {}
+    static const NSCharacterSet& withPattern(const char* pattern);
+    std::shared_ptr<const Members> members_;
 };
 
 // stringByAddingPercentEncodingWithAllowedCharacters: every UTF-8 byte of a character outside `allowed`

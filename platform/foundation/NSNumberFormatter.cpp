@@ -173,4 +173,41 @@ std::optional<std::string> NSNumberFormatter::stringFromDecimal(const NSDecimal&
     return format(Formattable{value});
 }
 
+std::optional<NSNumberFormatter::Formattable> NSNumberFormatter::parse(const std::string& text) const {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale(locale_->localeIdentifier().c_str());
+    auto formatter = makeFormat(style_, locale, status);
+    if (!formatter || U_FAILURE(status) || text.empty()) return std::nullopt;
+    const icu::UnicodeString units = icu::UnicodeString::fromUTF8(text);
+    icu::ParsePosition position(0);
+    Formattable result;
+    formatter->parse(units, result.value, position);
+    // The platform reads the whole text or nothing.
+    if (position.getErrorIndex() >= 0 || position.getIndex() != units.length()) return std::nullopt;
+    return result;
+}
+
+Value NSNumberFormatter::numberFromString(const std::string& text) const {
+    auto parsed = parse(text);
+    if (!parsed) return Value();
+    UErrorCode status = U_ZERO_ERROR;
+    if (parsed->value.getType() == icu::Formattable::kLong || parsed->value.getType() == icu::Formattable::kInt64) {
+        const std::int64_t whole = parsed->value.getInt64(status);
+        if (U_SUCCESS(status)) return Value(static_cast<long long>(whole));
+    }
+    status = U_ZERO_ERROR;
+    const double number = parsed->value.getDouble(status);
+    if (U_FAILURE(status)) return Value();
+    return Value(number);
+}
+
+std::optional<NSDecimal> NSNumberFormatter::decimalFromString(const std::string& text) const {
+    auto parsed = parse(text);
+    if (!parsed) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::StringPiece digits = parsed->value.getDecimalNumber(status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return NSDecimal::fromString(std::string_view(digits.data(), static_cast<std::size_t>(digits.size())));
+}
+
 }  // namespace foundation

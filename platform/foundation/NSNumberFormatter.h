@@ -8,6 +8,7 @@
 
 #include "foundation/NSDecimal.h"
 #include "foundation/NSObject.h"
+#include "foundation/Value.h"
 
 namespace foundation {
 
@@ -64,6 +65,13 @@ public:
     // The decimal goes to ICU as decimal digits, never through a double.
     std::optional<std::string> stringFromDecimal(const NSDecimal& number) const;
 
+    // numberFromString: the whole text read in the style and locale; a whole number that fits 64 bits
+    // as the integer kind, any other as the double kind; nil when the text does not read.
+    Value numberFromString(const std::string& text) const;
+    // The same reading as a decimal, from ICU's decimal digits, never through a double; none when the
+    // text does not read or its value does not fit the decimal.
+    std::optional<NSDecimal> decimalFromString(const std::string& text) const;
+
 private:
     enum class Setting {
         MinimumFraction,
@@ -79,6 +87,7 @@ private:
     };
     class Formattable;
     std::optional<std::string> format(const Formattable& number) const;
+    std::optional<Formattable> parse(const std::string& text) const;
 
     NSNumberFormatterStyle style_ = NSNumberFormatterStyle::NoStyle;
     std::shared_ptr<NSLocale> locale_;

@@ -136,6 +136,92 @@ std::optional<std::string> decodeUTF16(const std::uint8_t* data, std::size_t siz
     return text;
 }
 
+// Non-lossy ASCII: ASCII stays as it is, a backslash doubles, and every UTF-16 unit outside ASCII
+// becomes "\u" and four lower-case hexadecimal digits.
+std::optional<Bytes> encodeNonLossyASCII(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    Bytes bytes;
+    bytes.reserve(text.size());
+    std::size_t i = 0;
+    const auto putEscape = [&](std::uint16_t unit) {
+        for (char c : {'\\', 'u', kHex[unit >> 12], kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF],
+                       kHex[unit & 0xF]})
+            bytes.push_back(static_cast<std::uint8_t>(c));
+    };
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (c == '\\') bytes.push_back('\\');
+            bytes.push_back(c);
+            ++i;
+            continue;
+        }
+        auto cp = decodeUTF8(text, i);
+        if (!cp) return std::nullopt;
+        if (*cp < 0x10000) {
+            putEscape(static_cast<std::uint16_t>(*cp));
+        } else {
+            char32_t v = *cp - 0x10000;
+            putEscape(static_cast<std::uint16_t>(0xD800 + (v >> 10)));
+            putEscape(static_cast<std::uint16_t>(0xDC00 + (v & 0x3FF)));
+        }
+    }
+    return bytes;
+}
+
+// Reads non-lossy ASCII back: "\\" is a backslash, "\u" with four hexadecimal digits a UTF-16 unit and a
+// backslash with three octal digits one up to U+00FF. A byte outside ASCII, any other backslash form
+// or a surrogate without its partner fails the whole text.
+std::optional<std::string> decodeNonLossyASCII(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint16_t> units;
+    units.reserve(size);
+    const auto hexDigit = [](std::uint8_t c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    for (std::size_t k = 0; k < size;) {
+        const std::uint8_t c = data[k];
+        if (c >= 0x80) return std::nullopt;
+        if (c != '\\') {
+            units.push_back(c);
+            ++k;
+            continue;
+        }
+        if (k + 1 < size && data[k + 1] == '\\') {
+            units.push_back('\\');
+            k += 2;
+        } else if (k + 5 < size && data[k + 1] == 'u') {
+            int value = 0;
+            for (std::size_t d = 2; d < 6; ++d) {
+                const int digit = hexDigit(data[k + d]);
+                if (digit < 0) return std::nullopt;
+                value = value * 16 + digit;
+            }
+            units.push_back(static_cast<std::uint16_t>(value));
+            k += 6;
+        } else if (k + 3 < size && data[k + 1] >= '0' && data[k + 1] <= '3') {
+            int value = 0;
+            for (std::size_t d = 1; d < 4; ++d) {
+                if (data[k + d] < '0' || data[k + d] > '7') return std::nullopt;
+                value = value * 8 + (data[k + d] - '0');
+            }
+            units.push_back(static_cast<std::uint16_t>(value));
+            k += 4;
+        } else {
+            return std::nullopt;
+        }
+    }
+    Bytes utf16;
+    utf16.reserve(units.size() * 2);
+    for (std::uint16_t unit : units) {
+        utf16.push_back(static_cast<std::uint8_t>(unit >> 8));
+        utf16.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+    }
+    return decodeUTF16(utf16.data(), utf16.size(), true);
+}
+
 }  // namespace
 
 std::optional<Bytes> dataUsingEncoding(std::string_view text, NSStringEncoding encoding) {
@@ -149,6 +235,8 @@ std::optional<Bytes> dataUsingEncoding(std::string_view text, NSStringEncoding e
             return encodeUTF16(text, true, false);
         case NSUTF16LittleEndianStringEncoding:
             return encodeUTF16(text, false, false);
+        case NSNonLossyASCIIStringEncoding:
+            return encodeNonLossyASCII(text);
     }
     return std::nullopt;
 }
@@ -170,6 +258,8 @@ std::optional<std::string> stringWithData(const std::uint8_t* data, std::size_t 
             return decodeUTF16(data, size, true);
         case NSUTF16LittleEndianStringEncoding:
             return decodeUTF16(data, size, false);
+        case NSNonLossyASCIIStringEncoding:
+            return decodeNonLossyASCII(data, size);
     }
     return std::nullopt;
 }

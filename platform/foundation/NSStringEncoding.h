@@ -11,6 +11,8 @@ namespace foundation {
 // The text encodings the plug-in converts between, with the platform's constant values.
 enum NSStringEncoding : unsigned long {
     NSUTF8StringEncoding = 4,
+    // ASCII with backslash escapes for everything else ("\ud83d\ude00"), so nothing is lost
+    NSNonLossyASCIIStringEncoding = 7,
     NSUnicodeStringEncoding = 10,  // UTF-16 in the machine's byte order, behind a byte-order mark
     NSUTF16BigEndianStringEncoding = 0x90000100,
     NSUTF16LittleEndianStringEncoding = 0x94000100,

@@ -64,3 +64,13 @@ TEST(Base64Test, RoundTripsEveryLengthAndByte) {
         EXPECT_EQ(*back, bytes) << length;
     }
 }
+
+TEST(Base64Test, SkipsUnknownCharactersWhenAsked) {
+    const std::vector<std::uint8_t> hello = {'h', 'e', 'l', 'l', 'o'};
+    EXPECT_EQ(Base64::decodeIgnoringUnknownCharacters("aGVsbG8=\n"), hello);
+    EXPECT_EQ(Base64::decodeIgnoringUnknownCharacters(" aGVs\r\nbG8= !*"), hello);
+    EXPECT_FALSE(Base64::decode("aGVsbG8=\n"));
+    EXPECT_FALSE(Base64::decodeIgnoringUnknownCharacters("aGVsbG8"));
+    EXPECT_FALSE(Base64::decodeIgnoringUnknownCharacters("aG=VsbG8"));
+    EXPECT_EQ(Base64::decodeIgnoringUnknownCharacters("\n\n"), std::vector<std::uint8_t>{});
+}

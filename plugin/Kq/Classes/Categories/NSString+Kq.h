@@ -3,6 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "appkit/NSFont.h"
+#include "appkit/NSGeometry.h"
+#include "foundation/NSRange.h"
 #include "foundation/Value.h"
 
 namespace kq {
@@ -26,5 +29,30 @@ foundation::Value::Bytes hashMD5Data(const std::string& text);
 // The SHA-1 digest of the text's UTF-8 bytes as 40 upper-case hexadecimal characters; nothing when the
 // text is not valid UTF-8.
 std::optional<std::string> sha1Hash(const std::string& text);
+
+// Font-size fitting: the largest whole size of the named font at which the text, on one line, still fits
+// the rectangle (only its width and height count). An unknown font name gives 0 (logged).
+// Sizes 7 to 127; within the width and height, each less 10 points. 6 when even size 7 does not fit.
+int fontSizeToFitRect(const std::string& text, const appkit::NSRect& rect, const std::string& fontName);
+// Sizes 7 to 127 within the width less marginX; the height and marginY are not looked at.
+int fontSizeToFitRect(const std::string& text, const appkit::NSRect& rect, const std::string& fontName,
+                      float marginX, float marginY);
+// The same search as a dictionary: "FontSize" (integer), and "SizeWidth" and "SizeHeight" (single
+// precision), the size measured at the last size tried. None for an unknown font name (logged).
+std::optional<foundation::Value::Dictionary> fontSizeToFitRectData(const std::string& text,
+                                                                   const appkit::NSRect& rect,
+                                                                   const std::string& fontName, float marginX,
+                                                                   float marginY);
+// The size of the text on one line in the font and nothing else; zero without a font.
+appkit::NSSize sizeWithFont(const std::string& text, const std::shared_ptr<appkit::NSFont>& font);
+// Ranges in UTF-16 units around the first occurrence of the handle: from 0 to its start, from 0 to its
+// end, and from its end to the text's end. None when the handle does not occur or is empty.
+std::optional<foundation::NSRange> rangeFromZeroToHandle(const std::string& text, const std::string& handle);
+std::optional<foundation::NSRange> rangeFromZeroToHandleEnd(const std::string& text,
+                                                            const std::string& handle);
+std::optional<foundation::NSRange> rangeFromHandleEndToEnd(const std::string& text,
+                                                           const std::string& handle);
+// Every space (U+0020) removed; tabs and other white space stay.
+std::string stringByRemovingSpaces(const std::string& text);
 
 }  // namespace kq
