@@ -8,13 +8,18 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "DesktopAppearance.h"
 #include "HeadlessScreenCapture.h"
 #include "HostOptions.h"
 #include "InputDump.h"
 #include "PluginLoader.h"
 #include "TerminalSheet.h"
+#include "X11AlertPresenter.h"
+#include "X11DisplayRegistry.h"
 #include "X11Presentation.h"
 #include "X11ScreenCapture.h"
+#include "appkit/NSAlert.h"
+#include "appkit/NSAppearance.h"
 #include "appkit/NSImage.h"
 #include "appkit/NSScreen.h"
 #include "appkit/NSWindow.h"
@@ -145,6 +150,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     foundation::NSProcessInfo::processInfo().setOperatingSystemVersion(options->systemVersion);
+    appkit::NSAppearance::setSystemAppearanceName(DesktopAppearance::appearanceName(options->appearance));
     // The music player's stand-in, when ORVEX_SCRIPTED_PLAYER names its description; kept for the run.
     auto scriptedPlayer = scripting::ScriptedPlayer::installFromEnvironment();
     auto& loop = foundation::NSRunLoop::mainRunLoop();
@@ -164,6 +170,7 @@ int main(int argc, char** argv) {
     } else {
         auto screen = makeScreen(*options);
         appkit::NSScreen::setScreens({screen});
+        X11DisplayRegistry::publishHeadless(options->screenNumber);
         places.push_back({screen, appkit::NSMakeRect(0, 0, options->width, options->height)});
     }
 
@@ -197,6 +204,13 @@ int main(int argc, char** argv) {
         }));
     }
     for (const auto& h : hosted) h.view->startAnimation();
+    // In window mode alerts come up as windows of their own; headless, nothing shows them and they
+    // answer at once.
+    std::shared_ptr<X11AlertPresenter> alertPresenter;
+    if (options->presentation == HostOptions::Presentation::Window &&
+        (alertPresenter = X11AlertPresenter::open("", presentation->windowAt(0), error))) {
+        appkit::NSAlert::setPresenter(alertPresenter);
+    }
     if (presentation) {
         presentation->start(loop, [&loop] { loop.stop(); });
         // The reports still go out; the run ends in failure (status 1) all the same.

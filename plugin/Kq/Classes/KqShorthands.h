@@ -17,3 +17,6 @@
 #include "Kq/Classes/KqShorthands+Strings.h"
 #include "Kq/Classes/KqShorthands+TextConversions.h"
 #include "Kq/Classes/Stopwatch.h"
+#include "Kq/Classes/KqShorthands+Localisation.h"
+#include "Kq/Classes/KqShorthands+Alerts.h"
+#include "Kq/Classes/KqShorthands+Controls.h"
