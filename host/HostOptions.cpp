@@ -33,14 +33,16 @@ bool parseWindowId(const std::string& text, unsigned long& out) {
 std::string HostOptions::usage() {
     return "usage: orvex-saver [--bundle DIR] [--frame WxH] [--screen-number N] [--system-version X.Y.Z]\n"
            "                   [--run-for SECONDS] [--snapshot FILE.png] [--dump-inputs FILE.json]\n"
-           "                   [--window | --window-id ID | --root] [--configure]\n"
+           "                   [--window | --window-id ID | --root] [--configure] [--appearance light|dark]\n"
            "Runs the screen saver plug-in in the bundle (default: the one built beside the host) until the\n"
            "time is up or SIGINT/SIGTERM, then writes the last frame and the composition's inputs.\n"
            "Without --window, --window-id or --root (or $XSCREENSAVER_WINDOW) nothing is shown: the frames\n"
            "stay in memory. --window shows one window per screen of $DISPLAY (full screen unless --frame\n"
            "is given); --window-id draws into an existing window; --root onto the root window. With more\n"
            "than one screen, screen N's snapshot and inputs go to FILE-N.png and FILE-N.json.\n"
-           "--configure shows the screen saver's options on the terminal until OK or Cancel.\n";
+           "--configure shows the screen saver's options on the terminal until OK or Cancel.\n"
+           "--appearance chooses the light or dark look (default: the desktop's colour-scheme preference,\n"
+           "else light; before --system-version 10.14 always light).\n";
 }
 
 bool HostOptions::adoptScreenSaverWindow(const char* value, std::string& error) {
@@ -86,6 +88,13 @@ std::optional<HostOptions> HostOptions::parse(int argc, char** argv, const std::
             options.help = true;
         } else if (arg == "--configure") {
             options.configure = true;
+        } else if (arg == "--appearance") {
+            if (!value(v)) return std::nullopt;
+            if (v != "light" && v != "dark") {
+                error = "--appearance takes light or dark";
+                return std::nullopt;
+            }
+            options.appearance = v;
         } else if (arg == "--bundle") {
             if (!value(options.bundlePath)) return std::nullopt;
         } else if (arg == "--frame") {

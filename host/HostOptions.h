@@ -27,6 +27,8 @@ struct HostOptions {
     std::optional<std::string> dumpInputsPath;
     bool help = false;
     bool configure = false;  // show the configure sheet on the terminal instead of running
+    // --appearance light|dark: the interface's look; none: the desktop's colour-scheme preference.
+    std::optional<std::string> appearance;
 
     // Parses argv; on a bad argument returns nothing and sets `error`.
     static std::optional<HostOptions> parse(int argc, char** argv, const std::string& defaultBundle,

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <functional>
 
+#include "TerminalAlertPresenter.h"
+#include "TerminalStyle.h"
+#include "appkit/NSAlert.h"
 #include "appkit/NSApplication.h"
 #include "appkit/NSButton.h"
 #include "appkit/NSColor.h"
@@ -40,16 +43,6 @@ constexpr double kSettleSeconds = 0.5;
 constexpr const char* kEscapeKey = "\x1b";
 constexpr const char* kReturnKey = "\r";
 constexpr std::size_t kKeptMessages = 50;
-
-std::string bold(const std::string& s) {
-    return "\x1b[1m" + s + "\x1b[22m";
-}
-std::string dim(const std::string& s) {
-    return "\x1b[2m" + s + "\x1b[22m";
-}
-std::string inverse(const std::string& s) {
-    return "\x1b[7m" + s + "\x1b[27m";
-}
 
 // Code points shown, escape sequences left out.
 std::size_t visibleLength(const std::string& text) {
@@ -132,6 +125,26 @@ private:
     std::weak_ptr<TerminalSheet> sheet_;
 };
 
+// Alerts on the sheet's terminal: drawn over the sheet and answered with its keys.
+class SheetAlertPresenter : public appkit::NSAlertPresenter {
+public:
+    SheetAlertPresenter(std::weak_ptr<TerminalSheet> sheet, int columns)
+        : sheet_(std::move(sheet)),
+          terminal_(std::make_shared<TerminalAlertPresenter>(STDIN_FILENO, STDOUT_FILENO, columns)) {}
+    void presentAlert(const std::shared_ptr<appkit::NSAlert>& alert) override {
+        if (auto sheet = sheet_.lock()) sheet->alertWillShow();
+        terminal_->presentAlert(alert);
+    }
+    void alertDidEnd(const std::shared_ptr<appkit::NSAlert>& alert) override {
+        terminal_->alertDidEnd(alert);
+        if (auto sheet = sheet_.lock()) sheet->alertDidHide();
+    }
+
+private:
+    std::weak_ptr<TerminalSheet> sheet_;
+    std::shared_ptr<TerminalAlertPresenter> terminal_;
+};
+
 }  // namespace
 
 // MARK: Session
@@ -173,6 +186,8 @@ void TerminalSheet::begin(const std::shared_ptr<appkit::NSWindow>& hostWindow) {
         transcript_.emplace_back(false, line);
     });
     appkit::NSOpenPanel::setPresenter(std::make_shared<PanelPresenter>(weak_from_this()));
+    appkit::NSAlert::setPresenter(
+        std::make_shared<SheetAlertPresenter>(weak_from_this(), terminal_.columns()));
     std::weak_ptr<TerminalSheet> weak = weak_from_this();
     auto didEnd = [weak](appkit::NSModalResponse) {
         if (auto sheet = weak.lock()) sheet->sheetDidEnd();
@@ -201,6 +216,7 @@ void TerminalSheet::finish() {
     if (panel_) panel_->end(appkit::NSModalResponseCancel);
     panel_.reset();
     appkit::NSOpenPanel::setPresenter(nullptr);
+    appkit::NSAlert::setPresenter(nullptr);
     foundation::SystemLog::setSink(nullptr);
     foundation::StandardOutput::setSink(nullptr);
     terminal_.restore();
@@ -389,6 +405,20 @@ void TerminalSheet::moveMenuHighlight(int step) {
             return;
         }
     }
+}
+
+void TerminalSheet::alertWillShow() {
+    if (shownAlerts_++ == 0 && inputSource_) {
+        loop_.removeSource(inputSource_);
+        inputSource_ = 0;
+    }
+}
+
+void TerminalSheet::alertDidHide() {
+    if (--shownAlerts_ > 0 || ended_) return;
+    if (!inputSource_) inputSource_ = loop_.addSource(STDIN_FILENO, [this] { readKeys(); });
+    lastFrame_.clear();
+    redraw();
 }
 
 void TerminalSheet::presentOpenPanel(const std::shared_ptr<appkit::NSOpenPanel>& panel) {

@@ -40,6 +40,9 @@ public:
 
     // The open panel the sheet asked for, shown as a prompt for paths.
     void presentOpenPanel(const std::shared_ptr<appkit::NSOpenPanel>& panel);
+    // An alert takes the terminal and its keys while it is up; the sheet is drawn again after it.
+    void alertWillShow();
+    void alertDidHide();
 
 private:
     TerminalSheet(std::shared_ptr<appkit::NSWindow> sheet, foundation::NSRunLoop& loop);
@@ -75,6 +78,7 @@ private:
     TerminalMode terminal_;
     TerminalKeyDecoder decoder_;
     foundation::NSRunLoop::Token inputSource_ = 0;
+    int shownAlerts_ = 0;
     foundation::NSRunLoop::Token redrawTimer_ = 0;
     std::string lastFrame_;
     bool ended_ = false;

@@ -7,31 +7,6 @@ namespace {
 
 using appkit::NSEventType;
 
-appkit::NSEventModifierFlags modifierFlags(unsigned int state) {
-    appkit::NSEventModifierFlags flags = 0;
-    if (state & LockMask) flags |= appkit::NSEventModifierFlagCapsLock;
-    if (state & ShiftMask) flags |= appkit::NSEventModifierFlagShift;
-    if (state & ControlMask) flags |= appkit::NSEventModifierFlagControl;
-    if (state & Mod1Mask) flags |= appkit::NSEventModifierFlagOption;
-    if (state & Mod4Mask) flags |= appkit::NSEventModifierFlagCommand;
-    return flags;
-}
-
-// XLookupString gives Latin-1; the events carry UTF-8.
-std::string latin1ToUTF8(const char* bytes, int length) {
-    std::string text;
-    for (int i = 0; i < length; ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x80) {
-            text += static_cast<char>(c);
-        } else {
-            text += static_cast<char>(0xC0 | (c >> 6));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return text;
-}
-
 NSEventType buttonType(unsigned int button, bool down) {
     switch (button) {
         case Button1:
@@ -86,6 +61,31 @@ bool X11EventTranslator::eventPosition(const XEvent& event, int& x, int& y) {
         default:
             return false;
     }
+}
+
+appkit::NSEventModifierFlags X11EventTranslator::modifierFlags(unsigned int state) {
+    appkit::NSEventModifierFlags flags = 0;
+    if (state & LockMask) flags |= appkit::NSEventModifierFlagCapsLock;
+    if (state & ShiftMask) flags |= appkit::NSEventModifierFlagShift;
+    if (state & ControlMask) flags |= appkit::NSEventModifierFlagControl;
+    if (state & Mod1Mask) flags |= appkit::NSEventModifierFlagOption;
+    if (state & Mod4Mask) flags |= appkit::NSEventModifierFlagCommand;
+    return flags;
+}
+
+// XLookupString gives Latin-1; the events carry UTF-8.
+std::string X11EventTranslator::latin1ToUTF8(const char* bytes, int length) {
+    std::string text;
+    for (int i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            text += static_cast<char>(c);
+        } else {
+            text += static_cast<char>(0xC0 | (c >> 6));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return text;
 }
 
 std::shared_ptr<appkit::NSEvent> X11EventTranslator::translate(const XEvent& event, const X11Rect& area,

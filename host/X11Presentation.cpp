@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "InputDump.h"
+#include "X11DisplayRegistry.h"
 #include "X11EventTranslator.h"
+#include "X11InputState.h"
 #include "appkit/NSBitmapImageRep.h"
 #include "appkit/NSEvent.h"
 #include "appkit/NSImage.h"
@@ -53,6 +55,8 @@ std::unique_ptr<X11Presentation> X11Presentation::open(const Request& request, s
     auto presentation = std::unique_ptr<X11Presentation>(new X11Presentation(connection));
     presentation->deleteWindowAtom_ = XInternAtom(connection->display(), "WM_DELETE_WINDOW", False);
     const auto monitors = X11ScreenList::monitors(*connection);
+    X11DisplayRegistry::publish(*connection, monitors);
+    appkit::NSEvent::setInputState(std::make_shared<X11InputState>(connection, monitors.front()));
     for (const auto& monitor : monitors)
         presentation->screens_.push_back(makeScreen(monitor, monitors.front()));
     if (!presentation->makePlaces(request, monitors, error)) return nullptr;
@@ -150,6 +154,10 @@ void X11Presentation::present(std::size_t index) {
             drainEvents();
         });
     }
+}
+
+X11Connection::XID X11Presentation::windowAt(std::size_t index) const {
+    return index < slots_.size() && slots_[index].presenter ? slots_[index].presenter->window() : 0;
 }
 
 void X11Presentation::start(foundation::NSRunLoop& loop, std::function<void()> onEnd) {

@@ -56,6 +56,8 @@ public:
     void start(foundation::NSRunLoop& loop, std::function<void()> onEnd);
 
     std::uint64_t presentedCount(std::size_t index) const;
+    // The X window place `index` is drawn into (0 for none).
+    X11Connection::XID windowAt(std::size_t index) const;
 
 private:
     struct Slot {

@@ -32,7 +32,8 @@ std::vector<X11Monitor> randrMonitors(Display* display, Window root) {
     for (int i = 0; list && i < count; ++i) {
         if (list[i].width <= 0 || list[i].height <= 0) continue;
         monitors.push_back({atomName(display, list[i].name), list[i].x, list[i].y, list[i].width,
-                            list[i].height, list[i].primary != 0, 0});
+                            list[i].height, list[i].primary != 0, 0,
+                            list[i].noutput > 0 ? list[i].outputs[0] : 0});
     }
     if (list) XRRFreeMonitors(list);
     return monitors;
@@ -52,7 +53,7 @@ std::vector<X11Monitor> randrOutputs(Display* display, Window root) {
                 if (crtc->width > 0 && crtc->height > 0) {
                     monitors.push_back({std::string(output->name, output->nameLen), crtc->x, crtc->y,
                                         static_cast<int>(crtc->width), static_cast<int>(crtc->height),
-                                        resources->outputs[i] == primary, 0});
+                                        resources->outputs[i] == primary, 0, resources->outputs[i]});
                 }
                 XRRFreeCrtcInfo(crtc);
             }
@@ -74,7 +75,7 @@ std::vector<X11Monitor> X11ScreenList::monitors(X11Connection& connection) {
     if (monitors.empty()) {
         const int screen = connection.screen();
         monitors.push_back({"screen-" + std::to_string(screen), 0, 0, DisplayWidth(display, screen),
-                            DisplayHeight(display, screen), true, 0});
+                            DisplayHeight(display, screen), true, 0, 0});
     }
     arrange(monitors);
     return monitors;

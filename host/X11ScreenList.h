@@ -14,6 +14,7 @@ struct X11Monitor {
     int x = 0, y = 0, width = 0, height = 0;
     bool primary = false;
     std::uint32_t displayNumber = 0;  // stable per output name; never 0 (0 means "no display number")
+    unsigned long output = 0;         // the RandR output that shows it (the first of a monitor's); 0: none
 };
 
 // The screens of the connection's default X screen: its RandR monitors, or when the server has no

@@ -8,11 +8,18 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "DesktopAppearance.h"
+#include "HeadlessScreenCapture.h"
 #include "HostOptions.h"
 #include "InputDump.h"
 #include "PluginLoader.h"
 #include "TerminalSheet.h"
+#include "X11AlertPresenter.h"
+#include "X11DisplayRegistry.h"
 #include "X11Presentation.h"
+#include "X11ScreenCapture.h"
+#include "appkit/NSAlert.h"
+#include "appkit/NSAppearance.h"
 #include "appkit/NSImage.h"
 #include "appkit/NSScreen.h"
 #include "appkit/NSWindow.h"
@@ -143,6 +150,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     foundation::NSProcessInfo::processInfo().setOperatingSystemVersion(options->systemVersion);
+    appkit::NSAppearance::setSystemAppearanceName(DesktopAppearance::appearanceName(options->appearance));
     // The music player's stand-in, when ORVEX_SCRIPTED_PLAYER names its description; kept for the run.
     auto scriptedPlayer = scripting::ScriptedPlayer::installFromEnvironment();
     auto& loop = foundation::NSRunLoop::mainRunLoop();
@@ -162,6 +170,7 @@ int main(int argc, char** argv) {
     } else {
         auto screen = makeScreen(*options);
         appkit::NSScreen::setScreens({screen});
+        X11DisplayRegistry::publishHeadless(options->screenNumber);
         places.push_back({screen, appkit::NSMakeRect(0, 0, options->width, options->height)});
     }
 
@@ -182,7 +191,26 @@ int main(int argc, char** argv) {
         window->orderFront();
         hosted.push_back({window, view});
     }
+    // What the library's screen capture reads: the X server's screens, or the views' last frames.
+    if (presentation) {
+        std::string captureError;
+        quartz::CGWindowListSetCaptureService(
+            X11ScreenCapture::open(presentationRequest(*options).display, captureError));
+    } else {
+        quartz::CGWindowListSetCaptureService(HeadlessScreenCapture::service([&hosted] {
+            std::vector<std::shared_ptr<appkit::NSWindow>> windows;
+            for (const auto& h : hosted) windows.push_back(h.window);
+            return windows;
+        }));
+    }
     for (const auto& h : hosted) h.view->startAnimation();
+    // In window mode alerts come up as windows of their own; headless, nothing shows them and they
+    // answer at once.
+    std::shared_ptr<X11AlertPresenter> alertPresenter;
+    if (options->presentation == HostOptions::Presentation::Window &&
+        (alertPresenter = X11AlertPresenter::open("", presentation->windowAt(0), error))) {
+        appkit::NSAlert::setPresenter(alertPresenter);
+    }
     if (presentation) {
         presentation->start(loop, [&loop] { loop.stop(); });
         // The reports still go out; the run ends in failure (status 1) all the same.

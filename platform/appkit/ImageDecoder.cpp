@@ -381,6 +381,47 @@ std::optional<RGBAPixels> ImageDecoder::decodeGIF(const std::uint8_t* data, std:
     }
 }
 
+namespace {
+
+// Uncompressed or not, 8-bit contiguous RGBA, rows top to bottom: read row by row, with no raster of
+// its own. Nothing for any other layout, which the general reader takes.
+std::optional<RGBAPixels> readPlainRGBA(TIFF* tiff, std::uint32_t width, std::uint32_t height) {
+    std::uint16_t bits = 0, samples = 0, planar = 0, photometric = 0, orientation = ORIENTATION_TOPLEFT;
+    std::uint16_t extraCount = 0;
+    std::uint16_t* extra = nullptr;
+    if (!TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits) ||
+        !TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples) ||
+        !TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar) ||
+        !TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) ||
+        !TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) || TIFFIsTiled(tiff)) {
+        return std::nullopt;
+    }
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+    if (bits != 8 || samples != 4 || planar != PLANARCONFIG_CONTIG || photometric != PHOTOMETRIC_RGB ||
+        orientation != ORIENTATION_TOPLEFT || extraCount != 1 || !extra ||
+        (extra[0] != EXTRASAMPLE_ASSOCALPHA && extra[0] != EXTRASAMPLE_UNASSALPHA) ||
+        TIFFScanlineSize(tiff) != static_cast<tmsize_t>(width) * 4) {
+        return std::nullopt;
+    }
+    const bool associated = extra[0] == EXTRASAMPLE_ASSOCALPHA;
+    RGBAPixels out = blankPixels(static_cast<int>(width), static_cast<int>(height));
+    for (std::uint32_t y = 0; y < height; ++y) {
+        std::uint8_t* row = out.rgba.data() + static_cast<std::size_t>(y) * width * 4;
+        if (TIFFReadScanline(tiff, row, y, 0) != 1) return std::nullopt;
+        if (!associated) continue;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            std::uint8_t* p = row + x * 4;
+            if (p[3] == 255) continue;
+            p[0] = unpremultiplied(p[0], p[3]);
+            p[1] = unpremultiplied(p[1], p[3]);
+            p[2] = unpremultiplied(p[2], p[3]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 std::optional<RGBAPixels> ImageDecoder::decodeTIFF(const std::uint8_t* data, std::size_t size) {
     MemorySource source{data, size};
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
@@ -395,7 +436,9 @@ std::optional<RGBAPixels> ImageDecoder::decodeTIFF(const std::uint8_t* data, std
     std::optional<RGBAPixels> result;
     char message[1024];
     if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) && TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) &&
-        acceptable(width, height) && TIFFRGBAImageOK(tiff, message)) {
+        acceptable(width, height) && (result = readPlainRGBA(tiff, width, height))) {
+        // 8-bit RGBA rows, as images write their TIFF data, read as they are.
+    } else if (acceptable(width, height) && TIFFRGBAImageOK(tiff, message)) {
         std::vector<std::uint32_t> raster(static_cast<std::size_t>(width) * height);
         if (TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0)) {
             RGBAPixels out = blankPixels(static_cast<int>(width), static_cast<int>(height));

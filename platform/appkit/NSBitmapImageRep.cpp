@@ -2,8 +2,11 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "appkit/NSGraphicsContext.h"
 
 namespace appkit {
 
@@ -71,6 +74,67 @@ std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::imageRepWithPixels(const RGB
     return rep;
 }
 
+std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::initWithCairoSurface(_cairo_surface* surface) {
+    if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
+    auto rep = imageRepWithPixelsWide(cairo_image_surface_get_width(surface),
+                                      cairo_image_surface_get_height(surface));
+    if (!rep) return nullptr;
+    cairo_t* cr = cairo_create(rep->surface_);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(rep->surface_);
+    return rep;
+}
+
+std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::initWithFocusedViewRect(NSRect rect) {
+    NSGraphicsContext* context = NSGraphicsContext::currentContext();
+    if (!context) return nullptr;
+    cairo_t* cr = context->cairoContext();
+    // The rectangle's corners in device pixels.
+    double xs[4] = {rect.minX(), rect.maxX(), rect.minX(), rect.maxX()};
+    double ys[4] = {rect.minY(), rect.minY(), rect.maxY(), rect.maxY()};
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    for (int i = 0; i < 4; ++i) {
+        cairo_user_to_device(cr, &xs[i], &ys[i]);
+        left = std::fmin(left, xs[i]), right = std::fmax(right, xs[i]);
+        top = std::fmin(top, ys[i]), bottom = std::fmax(bottom, ys[i]);
+    }
+    if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom))
+        return nullptr;
+    const double width = std::round(right - left), height = std::round(bottom - top);
+    if (!(width >= 1 && height >= 1) ||
+        !isAcceptableSize(static_cast<std::int64_t>(std::fmin(width, 1e9)),
+                          static_cast<std::int64_t>(std::fmin(height, 1e9)))) {
+        return nullptr;
+    }
+    auto rep = imageRepWithPixelsWide(static_cast<int>(width), static_cast<int>(height));
+    if (!rep) return nullptr;
+    rep->setSize(rect.size);
+    cairo_surface_t* target = cairo_get_target(cr);
+    cairo_surface_flush(target);
+    cairo_t* copy = cairo_create(rep->surface_);
+    cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(copy, target, -std::round(left), -std::round(top));
+    cairo_paint(copy);
+    cairo_destroy(copy);
+    cairo_surface_flush(rep->surface_);
+    return rep;
+}
+
+std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::bitmapImageRep() const {
+    return std::const_pointer_cast<NSBitmapImageRep>(
+        std::static_pointer_cast<const NSBitmapImageRep>(shared_from_this()));
+}
+
+std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::copy() const {
+    cairo_surface_flush(surface_);
+    auto rep = initWithCairoSurface(surface_);
+    if (rep) rep->setSize(size());
+    return rep;
+}
+
 NSBitmapImageRep::NSBitmapImageRep(_cairo_surface* surface)
     : NSImageRep(NSSize{static_cast<CGFloat>(cairo_image_surface_get_width(surface)),
                         static_cast<CGFloat>(cairo_image_surface_get_height(surface))}),
@@ -110,6 +174,12 @@ RGBAPixels NSBitmapImageRep::rgbaPixels() const {
         for (int x = 0; x < out.width; ++x, o += 4) {
             const std::uint32_t p = row[x];
             const std::uint32_t a = p >> 24;
+            // Opaque pixels (most of them) need no dividing.
+            if (a == 255) {
+                o[0] = static_cast<std::uint8_t>(p >> 16), o[1] = static_cast<std::uint8_t>(p >> 8);
+                o[2] = static_cast<std::uint8_t>(p), o[3] = 255;
+                continue;
+            }
             o[0] = unpremultiply((p >> 16) & 0xff, a);
             o[1] = unpremultiply((p >> 8) & 0xff, a);
             o[2] = unpremultiply(p & 0xff, a);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "appkit/NSGeometry.h"
 #include "appkit/NSImageRep.h"
 
 struct _cairo_surface;
@@ -30,11 +31,19 @@ public:
     // A bitmap holding the given pixels; nullptr when they are inconsistent or the size is refused.
     static std::shared_ptr<NSBitmapImageRep> imageRepWithPixels(const RGBAPixels& pixels);
     static bool isAcceptableSize(std::int64_t width, std::int64_t height);
+    // The pixels of the current context in `rect` (its points) while an image's focus is locked;
+    // nullptr without a context or for a rectangle without pixels.
+    static std::shared_ptr<NSBitmapImageRep> initWithFocusedViewRect(NSRect rect);
+    // A bitmap of the pixels of a (Quartz) image surface; nullptr for none.
+    static std::shared_ptr<NSBitmapImageRep> initWithCairoSurface(_cairo_surface* surface);
 
     ~NSBitmapImageRep() override;
     int pixelsWide() const override;
     int pixelsHigh() const override;
     std::string description() const override;
+    std::shared_ptr<NSBitmapImageRep> bitmapImageRep() const override;
+    // A new bitmap with the same pixels and size, sharing nothing with this one.
+    std::shared_ptr<NSBitmapImageRep> copy() const;
 
     _cairo_surface* cairoSurface() const { return surface_; }
     RGBAPixels rgbaPixels() const;

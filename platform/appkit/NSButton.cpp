@@ -1,11 +1,23 @@
 #include "appkit/NSButton.h"
 
+#include "appkit/NSCell.h"
 #include "appkit/NSEvent.h"
 
 namespace appkit {
 
-NSButton::NSButton() = default;
-NSButton::NSButton(NSRect frame) : NSControl(frame) {}
+NSButton::NSButton() {
+    setCell(std::make_shared<NSButtonCell>());
+}
+
+NSButton::NSButton(NSRect frame) : NSControl(frame) {
+    setCell(std::make_shared<NSButtonCell>());
+}
+
+void NSButton::setButtonType(NSButtonType type) {
+    type_ = type;
+    if (auto buttonCell = std::dynamic_pointer_cast<NSButtonCell>(cell()))
+        buttonCell->setSwitch(type == NSButtonType::Switch);
+}
 
 void NSButton::performClick() {
     if (!isEnabled() || isHidden()) return;

@@ -3,15 +3,11 @@
 #include <string>
 
 #include "appkit/NSControl.h"
+#include "appkit/NSControlState.h"
 
 namespace appkit {
 
 enum class NSButtonType { MomentaryPushIn, Switch };
-
-using NSControlStateValue = long;
-inline constexpr NSControlStateValue NSControlStateValueMixed = -1;
-inline constexpr NSControlStateValue NSControlStateValueOff = 0;
-inline constexpr NSControlStateValue NSControlStateValueOn = 1;
 
 // A push button or a checkbox (switch). A click on a checkbox turns it on, or off when it was on or
 // mixed, and then sends the action; a push button only sends its action.
@@ -23,7 +19,8 @@ public:
     const std::string& title() const { return title_; }
     void setTitle(std::string title) { title_ = std::move(title); }
     NSButtonType buttonType() const { return type_; }
-    void setButtonType(NSButtonType type) { type_ = type; }
+    void setButtonType(NSButtonType type);
+    std::string cellText() const override { return title_; }
     NSControlStateValue state() const { return state_; }
     void setState(NSControlStateValue state) { state_ = state; }
     // The key that clicks it from anywhere in its window ("\r" for the default button, "\x1b" for Cancel).

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cairo.h>
+
 #include <cstdio>
+
+#include "appkit/NSGraphicsContext.h"
 
 namespace appkit {
 
@@ -22,12 +26,15 @@ NSColor::NSColor(std::string name, double red, double green, double blue, double
     }
 }
 
-std::shared_ptr<NSColor> NSColor::colorWithDeviceHue(double hue, double saturation, double brightness,
-                                                     double alpha) {
+std::shared_ptr<NSColor> NSColor::colorFromHSB(double hue, double saturation, double brightness,
+                                               double alpha, bool clampedToUnit) {
     auto finiteOrZero = [](double v) { return std::isfinite(v) ? v : 0.0; };
     const double h = finiteOrZero(hue) - std::floor(finiteOrZero(hue));
-    const double s = std::clamp(finiteOrZero(saturation), 0.0, 1.0);
-    const double v = std::clamp(finiteOrZero(brightness), 0.0, 1.0);
+    double s = finiteOrZero(saturation), v = finiteOrZero(brightness);
+    if (clampedToUnit) {
+        s = std::clamp(s, 0.0, 1.0);
+        v = std::clamp(v, 0.0, 1.0);
+    }
     const double sector = std::min(std::floor(h * 6), 5.0);
     const double f = h * 6 - sector;
     const double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
@@ -40,8 +47,46 @@ std::shared_ptr<NSColor> NSColor::colorWithDeviceHue(double hue, double saturati
     return color;
 }
 
+std::shared_ptr<NSColor> NSColor::colorWithDeviceHue(double hue, double saturation, double brightness,
+                                                     double alpha) {
+    return colorFromHSB(hue, saturation, brightness, alpha, true);
+}
+
+std::shared_ptr<NSColor> NSColor::colorWithHue(double hue, double saturation, double brightness,
+                                               double alpha) {
+    return colorFromHSB(hue, saturation, brightness, alpha, false);
+}
+
+void NSColor::getHue(double* hue, double* saturation, double* brightness, double* alpha) const {
+    if (hue) *hue = hue_;
+    if (saturation) *saturation = saturation_;
+    if (brightness) *brightness = brightness_;
+    if (alpha) *alpha = alpha_;
+}
+
 std::shared_ptr<NSColor> NSColor::colorWithRed(double red, double green, double blue, double alpha) {
     return std::make_shared<NSColor>("", red, green, blue, alpha);
+}
+
+std::shared_ptr<NSColor> NSColor::redColor() {
+    return colorWithRed(1, 0, 0, 1);
+}
+
+std::shared_ptr<NSColor> NSColor::blueColor() {
+    return colorWithRed(0, 0, 1, 1);
+}
+
+std::shared_ptr<NSColor> NSColor::colorWithAlphaComponent(double alpha) const {
+    // A copy keeps the hue, saturation and brightness as they were given.
+    auto color = std::make_shared<NSColor>(*this);
+    color->alpha_ = alpha;
+    return color;
+}
+
+void NSColor::set() const {
+    if (NSGraphicsContext* context = NSGraphicsContext::currentContext()) {
+        cairo_set_source_rgba(context->cairoContext(), red_, green_, blue_, alpha_);
+    }
 }
 
 namespace {

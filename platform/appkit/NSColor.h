@@ -13,11 +13,20 @@ class NSColor : public foundation::NSObject {
 public:
     NSColor(std::string name, double red, double green, double blue, double alpha);
     static std::shared_ptr<NSColor> colorWithRed(double red, double green, double blue, double alpha);
-    // A colour of the device colour space from hue, saturation and brightness, kept as given (not
-    // clamped: a hue of 0.5 reads back as 0.5 even at brightness 0); its RGB components follow from
-    // them, with the hue taken round the circle and saturation and brightness held to 0...1.
+    // Colours from hue, saturation and brightness, which the colour keeps as given (a hue of 0.5 reads
+    // back as 0.5 even at brightness 0); the RGB components follow from them, the hue taken round the
+    // circle. The device colour holds saturation and brightness to 0...1 for its RGB components; the
+    // other does not: a brightness above 1 makes components above 1, as the platform's extended range.
     static std::shared_ptr<NSColor> colorWithDeviceHue(double hue, double saturation, double brightness,
                                                        double alpha);
+    static std::shared_ptr<NSColor> colorWithHue(double hue, double saturation, double brightness,
+                                                 double alpha);
+    static std::shared_ptr<NSColor> redColor();
+    static std::shared_ptr<NSColor> blueColor();
+    // This colour with another alpha.
+    std::shared_ptr<NSColor> colorWithAlphaComponent(double alpha) const;
+    // Makes the colour the one the current context fills with.
+    void set() const;
 
     // Semantic colours of text (their light-appearance values).
     static std::shared_ptr<NSColor> textColor();
@@ -32,14 +41,19 @@ public:
     double greenComponent() const { return green_; }
     double blueComponent() const { return blue_; }
     double alphaComponent() const { return alpha_; }
-    // As given to colorWithDeviceHue, or derived from the RGB components (hue 0 for greys).
+    // As given to a colour made from them, or derived from the RGB components (hue 0 for greys,
+    // brightness the largest component).
     double hueComponent() const { return hue_; }
     double saturationComponent() const { return saturation_; }
     double brightnessComponent() const { return brightness_; }
+    // The same four at once; any pointer may be null.
+    void getHue(double* hue, double* saturation, double* brightness, double* alpha) const;
     bool isEqual(const NSColor& other) const;
     std::string description() const override;
 
 private:
+    static std::shared_ptr<NSColor> colorFromHSB(double hue, double saturation, double brightness,
+                                                 double alpha, bool clampedToUnit);
     std::string name_;
     double red_, green_, blue_, alpha_;
     double hue_ = 0, saturation_ = 0, brightness_ = 0;

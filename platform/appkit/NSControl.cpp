@@ -1,12 +1,35 @@
 #include "appkit/NSControl.h"
 
 #include "appkit/NSApplication.h"
+#include "appkit/NSCell.h"
 #include "appkit/NSResponder.h"
 
 namespace appkit {
 
-NSControl::NSControl() = default;
-NSControl::NSControl(NSRect frame) : NSView(frame) {}
+NSControl::NSControl() {
+    setCell(std::make_shared<NSCell>());
+}
+
+NSControl::NSControl(NSRect frame) : NSView(frame) {
+    setCell(std::make_shared<NSCell>());
+}
+
+NSControl::~NSControl() {
+    if (cell_ && cell_->control_ == this) cell_->control_ = nullptr;
+}
+
+void NSControl::setCell(std::shared_ptr<NSCell> cell) {
+    if (cell_ && cell_->control_ == this) cell_->control_ = nullptr;
+    cell_ = std::move(cell);
+    if (cell_) cell_->control_ = this;
+}
+
+void NSControl::sizeToFit() {
+    if (!cell_) return;
+    NSRect frame = this->frame();
+    frame.size = cell_->cellSize();
+    setFrame(frame);
+}
 
 std::shared_ptr<foundation::NSObject> NSControl::sender() {
     return weak_from_this().lock();

@@ -8,25 +8,31 @@
 
 namespace appkit {
 
+class NSCell;
 class NSEvent;
 class NSResponder;
 
-// A view a person works with: an identifier, enabled and hidden states, a tool tip, a text value, and
+// A view a person works with: enabled and hidden states, a text value, and
 // an action sent to a target. Key events it does not handle go to its next responder, which its
 // window's controller sets to itself.
 class NSControl : public NSView, public foundation::NSKeyValueCoding {
 public:
     NSControl();
     explicit NSControl(NSRect frame);
+    ~NSControl() override;
 
-    const std::string& identifier() const { return identifier_; }
-    void setIdentifier(std::string identifier) { identifier_ = std::move(identifier); }
+    // The cell that measures the control's text; nullptr when it has none.
+    std::shared_ptr<NSCell> cell() const { return cell_; }
+    void setCell(std::shared_ptr<NSCell> cell);
+    // The text the cell shows: the string value (a button's title).
+    virtual std::string cellText() const { return stringValue(); }
+    // Resizes the control to its cell's natural size, its origin kept; nothing without a cell.
+    virtual void sizeToFit();
+
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
     bool isHidden() const { return hidden_; }
     void setHidden(bool hidden) { hidden_ = hidden; }
-    const std::string& toolTip() const { return toolTip_; }
-    void setToolTip(std::string toolTip) { toolTip_ = std::move(toolTip); }
     virtual std::string stringValue() const { return stringValue_; }
     virtual void setStringValue(const std::string& value) { stringValue_ = value; }
 
@@ -53,11 +59,10 @@ protected:
     std::shared_ptr<foundation::NSObject> sender();
 
 private:
-    std::string identifier_;
     bool enabled_ = true;
     bool hidden_ = false;
-    std::string toolTip_;
     std::string stringValue_;
+    std::shared_ptr<NSCell> cell_;
     std::weak_ptr<NSResponder> target_;
     std::string action_;
     std::weak_ptr<NSResponder> nextResponder_;

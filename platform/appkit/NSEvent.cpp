@@ -1,8 +1,47 @@
 #include "appkit/NSEvent.h"
 
 #include <cstdio>
+#include <mutex>
+
+#include "appkit/NSEventInputState.h"
 
 namespace appkit {
+
+namespace {
+
+struct InputStateSlot {
+    std::mutex mutex;
+    std::shared_ptr<NSEventInputState> state;
+};
+
+InputStateSlot& inputStateSlot() {
+    static InputStateSlot* slot = new InputStateSlot();
+    return *slot;
+}
+
+}  // namespace
+
+void NSEvent::setInputState(std::shared_ptr<NSEventInputState> state) {
+    auto& slot = inputStateSlot();
+    std::lock_guard lock(slot.mutex);
+    slot.state = std::move(state);
+}
+
+std::shared_ptr<NSEventInputState> NSEvent::inputState() {
+    auto& slot = inputStateSlot();
+    std::lock_guard lock(slot.mutex);
+    return slot.state;
+}
+
+NSEventModifierFlags NSEvent::currentModifierFlags() {
+    auto state = inputState();
+    return state ? state->modifierFlags() : 0;
+}
+
+NSPoint NSEvent::mouseLocation() {
+    auto state = inputState();
+    return state ? state->mouseLocation() : NSPoint{};
+}
 
 std::shared_ptr<NSEvent> NSEvent::mouseEventWithType(NSEventType type, NSPoint location,
                                                      NSEventModifierFlags flags, double timestamp,

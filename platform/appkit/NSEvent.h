@@ -55,8 +55,18 @@ inline constexpr NSEventModifierFlags NSEventModifierFlagCommand = 1 << 20;
 
 // An input event as a window receives it: mouse positions in the window's coordinates (origin bottom
 // left), keys with their text.
+class NSEventInputState;
+
 class NSEvent : public foundation::NSObject {
 public:
+    // The class's own reads (+[NSEvent modifierFlags], +[NSEvent mouseLocation]): the modifier keys
+    // held and the pointer's place at the moment of the call, from the installed input state; 0 and
+    // the origin without one.
+    static NSEventModifierFlags currentModifierFlags();
+    static NSPoint mouseLocation();
+    static void setInputState(std::shared_ptr<NSEventInputState> state);
+    static std::shared_ptr<NSEventInputState> inputState();
+
     static std::shared_ptr<NSEvent> mouseEventWithType(NSEventType type, NSPoint location,
                                                        NSEventModifierFlags flags, double timestamp,
                                                        int buttonNumber, int clickCount);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appkit/NSGeometry.h"
+
 namespace appkit {
 
 // The platform's compositing operations, with its numbering (Copy is 1, SourceOver 2).
@@ -34,5 +36,8 @@ enum NSImageInterpolation : int {
 
 // Key of the drawing-hints dictionary whose value (a number) is an NSImageInterpolation.
 inline constexpr const char* NSImageHintInterpolation = "NSImageHintInterpolation";
+
+// Fills the rectangle of the current context with its current colour (NSColor::set) by the operation.
+void NSRectFillUsingOperation(NSRect rect, NSCompositingOperation op);
 
 }  // namespace appkit

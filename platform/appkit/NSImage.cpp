@@ -10,9 +10,12 @@
 #include <mutex>
 
 #include "appkit/ImageDecoder.h"
+#include "appkit/ImageDrawing.h"
 #include "appkit/NSGraphicsContext.h"
+#include "appkit/TIFFWriter.h"
 #include "foundation/NSBundle.h"
 #include "foundation/SystemLog.h"
+#include "quartz/CGImage.h"
 
 namespace appkit {
 
@@ -20,64 +23,6 @@ namespace {
 
 // Image files larger than this are refused unread.
 constexpr std::size_t kMaxImageFileBytes = std::size_t{256} << 20;
-
-bool isFiniteRect(const NSRect& r) {
-    return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) &&
-           std::isfinite(r.size.height);
-}
-
-cairo_operator_t cairoOperator(NSCompositingOperation op) {
-    switch (op) {
-        case NSCompositingOperationClear:
-            return CAIRO_OPERATOR_CLEAR;
-        case NSCompositingOperationCopy:
-            return CAIRO_OPERATOR_SOURCE;
-        case NSCompositingOperationSourceOver:
-            return CAIRO_OPERATOR_OVER;
-        case NSCompositingOperationSourceIn:
-            return CAIRO_OPERATOR_IN;
-        case NSCompositingOperationSourceOut:
-            return CAIRO_OPERATOR_OUT;
-        case NSCompositingOperationSourceAtop:
-            return CAIRO_OPERATOR_ATOP;
-        case NSCompositingOperationDestinationOver:
-            return CAIRO_OPERATOR_DEST_OVER;
-        case NSCompositingOperationDestinationIn:
-            return CAIRO_OPERATOR_DEST_IN;
-        case NSCompositingOperationDestinationOut:
-            return CAIRO_OPERATOR_DEST_OUT;
-        case NSCompositingOperationDestinationAtop:
-            return CAIRO_OPERATOR_DEST_ATOP;
-        case NSCompositingOperationXOR:
-            return CAIRO_OPERATOR_XOR;
-        case NSCompositingOperationPlusLighter:
-            return CAIRO_OPERATOR_ADD;
-        case NSCompositingOperationMultiply:
-            return CAIRO_OPERATOR_MULTIPLY;
-        case NSCompositingOperationScreen:
-            return CAIRO_OPERATOR_SCREEN;
-        case NSCompositingOperationOverlay:
-            return CAIRO_OPERATOR_OVERLAY;
-        case NSCompositingOperationDarken:
-            return CAIRO_OPERATOR_DARKEN;
-        case NSCompositingOperationLighten:
-            return CAIRO_OPERATOR_LIGHTEN;
-    }
-    return CAIRO_OPERATOR_OVER;
-}
-
-cairo_filter_t cairoFilter(std::int64_t interpolation) {
-    switch (interpolation) {
-        case NSImageInterpolationNone:
-            return CAIRO_FILTER_NEAREST;
-        case NSImageInterpolationLow:
-            return CAIRO_FILTER_BILINEAR;
-        case NSImageInterpolationHigh:
-            return CAIRO_FILTER_BEST;
-        default:
-            return CAIRO_FILTER_GOOD;
-    }
-}
 
 int pixelExtent(CGFloat points) {
     if (!(points > 0) || !std::isfinite(points)) return 0;
@@ -145,7 +90,21 @@ std::shared_ptr<NSImage> NSImage::initWithBitmapImageRep(std::shared_ptr<NSBitma
     return image;
 }
 
+std::shared_ptr<NSImage> NSImage::initWithCGImage(const std::shared_ptr<quartz::CGImage>& image,
+                                                  NSSize size) {
+    auto bitmap = image ? image->bitmapCopy() : nullptr;
+    if (!bitmap) return nullptr;
+    auto result = initWithBitmapImageRep(bitmap);
+    if (size.width > 0 && size.height > 0) result->setSize(size);
+    return result;
+}
+
 NSImage::NSImage(NSSize size) : size_(size) {}
+
+NSSize NSImage::size() const {
+    if (size_ == NSZeroSize && !representations_.empty()) return representations_.front()->size();
+    return size_;
+}
 
 NSImage::~NSImage() {
     if (focus_) unlockFocus();
@@ -169,29 +128,47 @@ std::shared_ptr<NSBitmapImageRep> NSImage::bitmapRepresentation() const {
     return nullptr;
 }
 
+std::shared_ptr<NSBitmapImageRep> NSImage::drawingBitmap() const {
+    if (auto bitmap = bitmapRepresentation()) return bitmap;
+    return representations_.empty() ? nullptr : representations_.front()->bitmapImageRep();
+}
+
 void NSImage::lockFocus() {
     if (focus_) return;
     focus_ = std::make_unique<Focus>();
     focus_->previous = NSGraphicsContext::currentContext();
+    const NSSize pointSize = size();
     auto bitmap = bitmapRepresentation();
     if (!bitmap) {
-        bitmap =
-            NSBitmapImageRep::imageRepWithPixelsWide(pixelExtent(size_.width), pixelExtent(size_.height));
+        bitmap = NSBitmapImageRep::imageRepWithPixelsWide(pixelExtent(pointSize.width),
+                                                          pixelExtent(pointSize.height));
         if (!bitmap) {
             foundation::NSLog("NSImage: cannot draw into an image of size %@", {description()});
             NSGraphicsContext::setCurrentContext(nullptr);
             return;
         }
-        bitmap->setSize(size_);
+        bitmap->setSize(pointSize);
+        // What another representation shows (a Core Image recipe) is what drawing starts from.
+        if (auto rendered = drawingBitmap()) {
+            cairo_t* cr = cairo_create(bitmap->cairoSurface());
+            cairo_scale(cr, static_cast<double>(bitmap->pixelsWide()) / std::max(rendered->pixelsWide(), 1),
+                        static_cast<double>(bitmap->pixelsHigh()) / std::max(rendered->pixelsHigh(), 1));
+            cairo_set_source_surface(cr, rendered->cairoSurface(), 0, 0);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+        }
         addRepresentation(bitmap);
     }
     cairo_t* cr = cairo_create(bitmap->cairoSurface());
     const double pixelsHigh = bitmap->pixelsHigh();
-    const double sx = size_.width > 0 ? bitmap->pixelsWide() / size_.width : 1.0;
-    const double sy = size_.height > 0 ? pixelsHigh / size_.height : 1.0;
+    double sx = pointSize.width > 0 ? bitmap->pixelsWide() / pointSize.width : 1.0;
+    double sy = pointSize.height > 0 ? pixelsHigh / pointSize.height : 1.0;
+    // An infinite size over no pixels would make the matrix singular and the context unusable.
+    if (!(sx > 0 && std::isfinite(sx))) sx = 1.0;
+    if (!(sy > 0 && std::isfinite(sy))) sy = 1.0;
     cairo_translate(cr, 0, pixelsHigh);
     cairo_scale(cr, sx, -sy);
-    focus_->context = std::make_unique<NSGraphicsContext>(cr, size_, false);
+    focus_->context = std::make_unique<NSGraphicsContext>(cr, pointSize, false);
     cairo_destroy(cr);
     NSGraphicsContext::setCurrentContext(focus_->context.get());
 }
@@ -206,73 +183,54 @@ void NSImage::unlockFocus() {
 void NSImage::drawInRect(NSRect destination, NSRect source, NSCompositingOperation op, double fraction,
                          bool respectFlipped, const foundation::Value& hints) {
     NSGraphicsContext* context = NSGraphicsContext::currentContext();
-    auto bitmap = bitmapRepresentation();
-    if (!context || !bitmap || !(size_.width > 0 && size_.height > 0)) return;
-    if (source == NSZeroRect) source = NSRect{{0, 0}, size_};
-    if (!isFiniteRect(source) || !isFiniteRect(destination) ||
-        !(source.size.width > 0 && source.size.height > 0)) {
-        return;
-    }
-
-    // Cut the source to the image; the destination keeps the same scale and shrinks with it.
-    const double x0 = std::max(source.minX(), 0.0), y0 = std::max(source.minY(), 0.0);
-    const double x1 = std::min(source.maxX(), size_.width), y1 = std::min(source.maxY(), size_.height);
-    if (!(x1 > x0 && y1 > y0)) return;
-    const double kx = destination.size.width / source.size.width;
-    const double ky = destination.size.height / source.size.height;
-    const NSRect target =
-        NSMakeRect(destination.minX() + (x0 - source.minX()) * kx,
-                   destination.minY() + (y0 - source.minY()) * ky, (x1 - x0) * kx, (y1 - y0) * ky);
-
-    // The source in pixels, rows counted from the top of the bitmap.
-    const double px = bitmap->pixelsWide() / size_.width, py = bitmap->pixelsHigh() / size_.height;
-    const double sourceX = x0 * px, sourceWidth = (x1 - x0) * px;
-    const double sourceTop = (size_.height - y1) * py, sourceHeight = (y1 - y0) * py;
-    const double scaleX = target.size.width / sourceWidth, scaleY = target.size.height / sourceHeight;
-    if (!isFiniteRect(target) || !(target.size.width > 0 && target.size.height > 0) ||
-        !std::isfinite(scaleX) || !std::isfinite(scaleY) || !(sourceWidth > 0 && sourceHeight > 0)) {
-        return;
-    }
-
-    std::int64_t interpolation = context->imageInterpolation();
-    if (auto hinted = hints[NSImageHintInterpolation].integer()) interpolation = *hinted;
-
-    cairo_t* cr = context->cairoContext();
-    cairo_save(cr);
-    cairo_rectangle(cr, target.minX(), target.minY(), target.size.width, target.size.height);
-    cairo_clip(cr);
-    if (context->isFlipped() && respectFlipped) {
-        cairo_translate(cr, target.minX(), target.minY());
-        cairo_scale(cr, scaleX, scaleY);
-    } else {
-        cairo_translate(cr, target.minX(), target.maxY());
-        cairo_scale(cr, scaleX, -scaleY);
-    }
-    cairo_set_source_surface(cr, bitmap->cairoSurface(), -sourceX, -sourceTop);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(cairo_get_source(cr), cairoFilter(interpolation));
-    cairo_set_operator(cr, cairoOperator(op));
-    const double alpha = std::clamp(std::isnan(fraction) ? 0.0 : fraction, 0.0, 1.0);
-    if (alpha >= 1.0) {
-        cairo_paint(cr);
-    } else {
-        cairo_paint_with_alpha(cr, alpha);
-    }
-    cairo_restore(cr);
+    auto bitmap = context ? drawingBitmap() : nullptr;
+    if (!bitmap) return;
+    const auto hinted = hints[NSImageHintInterpolation].integer();
+    drawBitmap(*context, *bitmap, size(), destination, source, op, fraction, respectFlipped,
+               hinted ? *hinted : -1);
 }
 
 void NSImage::drawInRect(NSRect destination, NSCompositingOperation op, double fraction) {
     drawInRect(destination, NSZeroRect, op, fraction, false, foundation::Value());
 }
 
+void NSImage::drawAtPoint(NSPoint point, NSRect source, NSCompositingOperation op, double fraction) {
+    const NSSize drawn = source == NSZeroRect ? size() : source.size;
+    drawInRect(NSRect{point, drawn}, source, op, fraction, false, foundation::Value());
+}
+
+std::shared_ptr<NSImage> NSImage::copy() const {
+    auto image = initWithSize(size_);
+    for (const auto& rep : representations_) {
+        // Bitmaps are drawn into; the other representations never change.
+        if (auto bitmap = std::dynamic_pointer_cast<NSBitmapImageRep>(rep)) {
+            image->addRepresentation(bitmap->copy());
+        } else {
+            image->addRepresentation(rep);
+        }
+    }
+    return image;
+}
+
+bool NSImage::isValid() const {
+    return std::any_of(representations_.begin(), representations_.end(),
+                       [](const auto& rep) { return rep->pixelsWide() > 0 && rep->pixelsHigh() > 0; });
+}
+
 std::optional<foundation::Value::Bytes> NSImage::PNGRepresentation() const {
-    auto bitmap = bitmapRepresentation();
+    auto bitmap = drawingBitmap();
     if (!bitmap) return std::nullopt;
     return bitmap->PNGRepresentation();
 }
 
+std::optional<foundation::Value::Bytes> NSImage::TIFFRepresentation() const {
+    auto bitmap = drawingBitmap();
+    if (!bitmap) return std::nullopt;
+    return TIFFWriter::encode(*bitmap);
+}
+
 std::optional<NSImage::Pixels> NSImage::rgbaPixels() const {
-    auto bitmap = bitmapRepresentation();
+    auto bitmap = drawingBitmap();
     if (!bitmap) return std::nullopt;
     return bitmap->rgbaPixels();
 }

@@ -13,6 +13,10 @@
 #include "foundation/NSObject.h"
 #include "foundation/Value.h"
 
+namespace quartz {
+class CGImage;
+}
+
 namespace appkit {
 
 class NSGraphicsContext;
@@ -35,11 +39,16 @@ public:
     static std::shared_ptr<NSImage> imageNamed(const std::string& name);
     // An image showing the given bitmap, its size the bitmap's pixel size.
     static std::shared_ptr<NSImage> initWithBitmapImageRep(std::shared_ptr<NSBitmapImageRep> rep);
+    // An image holding a copy of the Quartz image's pixels, of `size` in points (NSZeroSize: its
+    // pixel size); nullptr for no image.
+    static std::shared_ptr<NSImage> initWithCGImage(const std::shared_ptr<quartz::CGImage>& image,
+                                                    NSSize size);
 
     ~NSImage() override;
     std::string description() const override;
 
-    NSSize size() const { return size_; }
+    // The size set; for an image made with the zero size, its first representation's.
+    NSSize size() const;
     void setSize(NSSize size) { size_ = size; }
     std::vector<std::shared_ptr<NSImageRep>> representations() const { return representations_; }
     void addRepresentation(std::shared_ptr<NSImageRep> rep);
@@ -58,9 +67,23 @@ public:
                     bool respectFlipped, const foundation::Value& hints);
     void drawInRect(NSRect destination, NSCompositingOperation op, double fraction);
 
+    // drawInRect into (point, the source's size), not flipped, no hints.
+    void drawAtPoint(NSPoint point, NSRect source, NSCompositingOperation op, double fraction);
+
+    // A new image of the same size whose representations hold copies of these pixels.
+    std::shared_ptr<NSImage> copy() const;
+    // Whether the image has something to draw: a representation with pixels.
+    bool isValid() const;
+
+    // PNG or TIFF (RGBA, associated alpha) data of what the image draws; nullopt when it has nothing
+    // to draw.
     std::optional<foundation::Value::Bytes> PNGRepresentation() const;
-    // Pixels of the first bitmap representation, RGBA 8-bit non-premultiplied, rows top to bottom.
+    std::optional<foundation::Value::Bytes> TIFFRepresentation() const;
+    // Pixels of what the image draws, RGBA 8-bit non-premultiplied, rows top to bottom.
     std::optional<Pixels> rgbaPixels() const;
+    // What the image draws from: its first bitmap representation, else what its first other
+    // representation renders (a Core Image one); nullptr when there is nothing.
+    std::shared_ptr<NSBitmapImageRep> drawingBitmap() const;
 
 private:
     explicit NSImage(NSSize size);

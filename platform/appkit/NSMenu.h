@@ -16,6 +16,9 @@ public:
     explicit NSMenu(std::string title);  // initWithTitle:
     const std::string& title() const { return title_; }
     void addItem(std::shared_ptr<NSMenuItem> item);
+    void removeItemAtIndex(long index);  // nothing out of range
+    void removeAllItems() { items_.clear(); }
+    long indexOfItem(const std::shared_ptr<NSMenuItem>& item) const;  // -1 when not in the menu
     const std::vector<std::shared_ptr<NSMenuItem>>& itemArray() const { return items_; }
     long numberOfItems() const { return static_cast<long>(items_.size()); }
     std::shared_ptr<NSMenuItem> itemAtIndex(long index) const;  // nullptr out of range

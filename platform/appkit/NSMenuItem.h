@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "appkit/NSControlState.h"
 #include "foundation/NSObject.h"
 
 namespace appkit {
@@ -20,6 +21,13 @@ public:
     const std::string& action() const { return action_; }
     const std::string& keyEquivalent() const { return keyEquivalent_; }
     bool isSeparatorItem() const { return separator_; }
+    void setTitle(std::string title) { title_ = std::move(title); }
+    // The user-interface identifier; empty: none.
+    const std::string& identifier() const { return identifier_; }
+    void setIdentifier(std::string identifier) { identifier_ = std::move(identifier); }
+    // The check mark: on, off or mixed.
+    NSControlStateValue state() const { return state_; }
+    void setState(NSControlStateValue state) { state_ = state; }
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
     // Held weakly, as the platform does.
@@ -31,6 +39,8 @@ private:
     std::string title_;
     std::string action_;
     std::string keyEquivalent_;
+    std::string identifier_;
+    NSControlStateValue state_ = NSControlStateValueOff;
     bool separator_ = false;
     bool enabled_ = true;
     std::weak_ptr<NSResponder> target_;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "coregraphics/DisplayRegistry.h"
+
 namespace appkit {
 
 namespace {
@@ -38,6 +40,17 @@ std::shared_ptr<NSScreen> NSScreen::mainScreen() {
     auto& list = screenList();
     std::lock_guard lock(list.mutex);
     return list.screens.empty() ? nullptr : list.screens.front();
+}
+
+std::string NSScreen::localizedName() const {
+    const auto number = deviceDescription_["NSScreenNumber"].integer();
+    if (number && *number >= 0 && *number <= 0xFFFFFFFFLL) {
+        if (auto display = coregraphics::DisplayRegistry::display(static_cast<std::uint32_t>(*number))) {
+            if (display->edid && display->edid->monitorName) return *display->edid->monitorName;
+            if (!display->connector.empty()) return display->connector;
+        }
+    }
+    return "Display";
 }
 
 std::string NSScreen::description() const {

@@ -17,6 +17,9 @@ public:
 
     NSRect frame() const { return frame_; }
     foundation::Value deviceDescription() const { return deviceDescription_; }
+    // The name the system shows for the screen's display: its monitor's own name (EDID), else its
+    // connector's ("DP-1"), else "Display".
+    std::string localizedName() const;
 
     static std::vector<std::shared_ptr<NSScreen>> screens();
     static void setScreens(std::vector<std::shared_ptr<NSScreen>> screens);

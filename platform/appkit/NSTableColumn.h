@@ -11,6 +11,7 @@ class NSTableColumn : public foundation::NSObject {
 public:
     explicit NSTableColumn(std::string identifier, std::string title = "", double width = 100);
     const std::string& identifier() const { return identifier_; }
+    void setIdentifier(std::string identifier) { identifier_ = std::move(identifier); }
     const std::string& title() const { return title_; }
     void setTitle(std::string title) { title_ = std::move(title); }
     double width() const { return width_; }

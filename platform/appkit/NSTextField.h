@@ -18,6 +18,14 @@ public:
 
     bool isEditable() const { return editable_; }
     void setEditable(bool editable) { editable_ = editable; }
+    bool isSelectable() const { return selectable_; }
+    void setSelectable(bool flag) { selectable_ = flag; }
+    bool isBordered() const { return bordered_; }
+    void setBordered(bool flag) { bordered_ = flag; }
+    bool drawsBackground() const { return drawsBackground_; }
+    void setDrawsBackground(bool flag) { drawsBackground_ = flag; }
+    bool allowsEditingTextAttributes() const { return allowsEditingTextAttributes_; }
+    void setAllowsEditingTextAttributes(bool flag) { allowsEditingTextAttributes_ = flag; }
     const std::string& placeholderString() const { return placeholder_; }
     void setPlaceholderString(std::string placeholder) { placeholder_ = std::move(placeholder); }
     std::shared_ptr<NSColor> textColor() const { return textColor_; }
@@ -40,6 +48,10 @@ protected:
 
 private:
     bool editable_ = false;
+    bool selectable_ = true;
+    bool bordered_ = true;
+    bool drawsBackground_ = true;
+    bool allowsEditingTextAttributes_ = false;
     std::string placeholder_;
     std::shared_ptr<NSColor> textColor_;
 };

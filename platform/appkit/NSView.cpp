@@ -1,10 +1,12 @@
 #include "appkit/NSView.h"
 
+#include <cairo-pdf.h>
 #include <cairo.h>
 
 #include <algorithm>
 #include <cstdio>
 
+#include "appkit/NSAppearance.h"
 #include "appkit/NSEvent.h"
 #include "appkit/NSGraphicsContext.h"
 #include "appkit/NSWindow.h"
@@ -82,6 +84,51 @@ void NSView::setNeedsDisplay(bool flag) {
 void NSView::drawRect(NSRect, NSGraphicsContext&) {}
 
 void NSView::viewDidMoveToWindow() {}
+
+std::shared_ptr<NSAppearance> NSView::effectiveAppearance() const {
+    for (const NSView* v = this; v;) {
+        if (v->appearance_) return v->appearance_;
+        auto parent = v->superview_.lock();
+        v = parent.get();
+    }
+    return NSAppearance::systemAppearance();
+}
+
+std::vector<std::uint8_t> NSView::dataWithPDFInsideRect(NSRect rect) {
+    std::vector<std::uint8_t> data;
+    if (!(rect.size.width > 0 && rect.size.height > 0)) return data;
+    auto append = [](void* closure, const unsigned char* bytes, unsigned int length) {
+        auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
+        out->insert(out->end(), bytes, bytes + length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    cairo_surface_t* surface =
+        cairo_pdf_surface_create_for_stream(append, &data, rect.size.width, rect.size.height);
+    cairo_t* cr = cairo_create(surface);
+    // Points with the origin at the bottom left, the rectangle's corner at the page's.
+    cairo_translate(cr, 0, rect.size.height);
+    cairo_scale(cr, 1, -1);
+    {
+        NSGraphicsContext context(cr, rect.size, false);
+        displayRectIgnoringOpacity(rect, context);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    const bool failed = cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    if (failed) data.clear();
+    return data;
+}
+
+void NSView::displayRectIgnoringOpacity(NSRect rect, NSGraphicsContext& context) {
+    cairo_t* cr = context.cairoContext();
+    cairo_save(cr);
+    cairo_translate(cr, -rect.origin.x, -rect.origin.y);
+    const bool dirty = needsDisplay_;
+    displayTree(context);
+    needsDisplay_ = dirty;  // a picture of the view is no display of its window
+    cairo_restore(cr);
+}
 
 void NSView::displayTree(NSGraphicsContext& context) {
     cairo_t* cr = context.cairoContext();

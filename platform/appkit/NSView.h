@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "appkit/NSGeometry.h"
@@ -8,6 +10,7 @@
 
 namespace appkit {
 
+class NSAppearance;
 class NSWindow;
 class NSGraphicsContext;
 class NSEvent;
@@ -25,6 +28,12 @@ public:
     virtual void setFrame(NSRect frame);
     NSRect bounds() const { return NSRect{{0, 0}, frame_.size}; }
 
+    // The user-interface identifier (empty: none) and the tool tip (empty: none).
+    const std::string& identifier() const { return identifier_; }
+    void setIdentifier(std::string identifier) { identifier_ = std::move(identifier); }
+    const std::string& toolTip() const { return toolTip_; }
+    void setToolTip(std::string toolTip) { toolTip_ = std::move(toolTip); }
+
     // Moves the view from any previous superview; it joins this view's window. A view cannot be
     // added to itself or to one of its own subviews.
     void addSubview(const std::shared_ptr<NSView>& view);
@@ -34,6 +43,19 @@ public:
     bool isDescendantOf(const NSView& view) const;
 
     std::shared_ptr<NSWindow> window() const { return window_.lock(); }
+
+    // The view's own appearance (nullptr: its superview's); the effective one is the first set on the
+    // way up, else the system's.
+    std::shared_ptr<NSAppearance> appearance() const { return appearance_; }
+    void setAppearance(std::shared_ptr<NSAppearance> appearance) { appearance_ = std::move(appearance); }
+    std::shared_ptr<NSAppearance> effectiveAppearance() const;
+
+    // A PDF document of one page of the rectangle's size showing what the view and its subviews draw
+    // there, as vectors; empty when Cairo cannot make one.
+    std::vector<std::uint8_t> dataWithPDFInsideRect(NSRect rect);
+    // Draws the view's rectangle (in its bounds) and its subviews into the context, whose origin
+    // becomes the rectangle's corner.
+    void displayRectIgnoringOpacity(NSRect rect, NSGraphicsContext& context);
 
     // Marks the view for redrawing at the window's next display.
     void setNeedsDisplay(bool flag);
@@ -79,9 +101,12 @@ private:
     void displayTree(NSGraphicsContext& context);
 
     NSRect frame_;
+    std::string identifier_;
+    std::string toolTip_;
     std::weak_ptr<NSView> superview_;
     std::weak_ptr<NSWindow> window_;
     std::vector<std::shared_ptr<NSView>> subviews_;
+    std::shared_ptr<NSAppearance> appearance_;
     bool needsDisplay_ = false;
     bool wantsLayer_ = false;
 };

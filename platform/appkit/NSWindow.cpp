@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 
 #include "appkit/NSBitmapImageRep.h"
 #include "appkit/NSEvent.h"
@@ -23,13 +24,95 @@ int backingExtent(CGFloat points) {
     return static_cast<int>(std::min<CGFloat>(std::ceil(points), NSBitmapImageRep::kMaxSide + 1.0));
 }
 
+// Visible windows, front to back, for finding the window at a point.
+struct WindowList {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<NSWindow>> frontToBack;
+    long lastNumber = 0;
+};
+
+WindowList& windowList() {
+    static WindowList* list = new WindowList();
+    return *list;
+}
+
+void removeFromWindowList(const NSWindow* window) {
+    auto& list = windowList();
+    std::lock_guard lock(list.mutex);
+    std::erase_if(list.frontToBack, [window](const std::weak_ptr<NSWindow>& w) {
+        auto locked = w.lock();
+        return !locked || locked.get() == window;
+    });
+}
+
+long nextWindowNumber() {
+    auto& list = windowList();
+    std::lock_guard lock(list.mutex);
+    return ++list.lastNumber;
+}
+
+// A view's frame in its window's content coordinates.
+NSRect frameInWindow(const NSView& view) {
+    NSRect frame = view.frame();
+    for (auto parent = view.superview(); parent && parent->superview(); parent = parent->superview()) {
+        frame.origin.x += parent->frame().origin.x;
+        frame.origin.y += parent->frame().origin.y;
+    }
+    return frame;
+}
+
+void collectAccepting(const std::shared_ptr<NSView>& view, std::vector<std::shared_ptr<NSView>>& out) {
+    if (view->acceptsFirstResponder()) out.push_back(view);
+    for (const auto& child : view->subviews()) collectAccepting(child, out);
+}
+
 }  // namespace
 
 NSWindow::NSWindow(NSRect contentRect, std::shared_ptr<NSScreen> screen)
-    : frame_(contentRect), screen_(std::move(screen)) {}
+    : frame_(contentRect), screen_(std::move(screen)), windowNumber_(nextWindowNumber()) {}
 
 NSWindow::~NSWindow() {
     if (pendingDisplay_) foundation::NSRunLoop::mainRunLoop().cancel(pendingDisplay_);
+    removeFromWindowList(this);
+}
+
+void NSWindow::setStyleMask(NSWindowStyleMask mask) {
+    styleMask_ = mask;
+    sizeContentView();
+    viewNeedsDisplay();
+}
+
+NSRect NSWindow::contentRectForFrameRect(NSRect frame) const {
+    if (styleMask_ & NSWindowStyleMaskTitled) frame.size.height -= kTitleBarHeight;
+    return frame;
+}
+
+NSRect NSWindow::frameRectForContentRect(NSRect content) const {
+    if (styleMask_ & NSWindowStyleMaskTitled) content.size.height += kTitleBarHeight;
+    return content;
+}
+
+long NSWindow::windowNumberAtPoint(NSPoint point, long belowWindowNumber) {
+    std::vector<std::shared_ptr<NSWindow>> windows;
+    {
+        auto& list = windowList();
+        std::lock_guard lock(list.mutex);
+        for (const auto& w : list.frontToBack) {
+            if (auto locked = w.lock()) windows.push_back(locked);
+        }
+    }
+    bool searching = belowWindowNumber == 0;
+    for (const auto& window : windows) {
+        if (!searching) {
+            searching = window->windowNumber() == belowWindowNumber;
+            continue;
+        }
+        const NSRect f = window->frame();
+        if (window->isVisible() && point.x >= f.minX() && point.x < f.maxX() && point.y >= f.minY() &&
+            point.y < f.maxY())
+            return window->windowNumber();
+    }
+    return 0;
 }
 
 std::shared_ptr<NSWindow> NSWindow::self() const {
@@ -39,7 +122,7 @@ std::shared_ptr<NSWindow> NSWindow::self() const {
 
 std::shared_ptr<NSView> NSWindow::contentView() const {
     if (!contentView_) {
-        contentView_ = std::make_shared<NSView>(NSRect{{0, 0}, frame_.size});
+        contentView_ = std::make_shared<NSView>(NSRect{{0, 0}, contentRectForFrameRect(frame_).size});
         contentView_->setWindow(self());
     }
     return contentView_;
@@ -60,7 +143,7 @@ void NSWindow::setContentView(std::shared_ptr<NSView> view) {
 }
 
 void NSWindow::sizeContentView() {
-    if (contentView_) contentView_->setFrame(NSRect{{0, 0}, frame_.size});
+    if (contentView_) contentView_->setFrame(NSRect{{0, 0}, contentRectForFrameRect(frame_).size});
 }
 
 void NSWindow::setFrame(NSRect frame, bool display) {
@@ -85,6 +168,7 @@ void NSWindow::close() {
                                           {"object", foundation::Value(self())}}));
     }
     visible_ = false;
+    removeFromWindowList(this);
     if (pendingDisplay_) {
         foundation::NSRunLoop::mainRunLoop().cancel(pendingDisplay_);
         pendingDisplay_ = 0;
@@ -92,6 +176,15 @@ void NSWindow::close() {
 }
 
 void NSWindow::orderFront() {
+    if (auto me = self()) {
+        removeFromWindowList(this);
+        auto& list = windowList();
+        std::lock_guard lock(list.mutex);
+        list.frontToBack.insert(list.frontToBack.begin(), me);
+    }
+    if (!visible_) {
+        if (auto initial = initialFirstResponder()) makeFirstResponder(initial);
+    }
     visible_ = true;
     if (dirty_) scheduleDisplay();
 }
@@ -105,7 +198,8 @@ void NSWindow::scheduleDisplay() {
     if (pendingDisplay_) return;
     std::weak_ptr<NSWindow> weak = self();
     if (weak.expired()) return;
-    pendingDisplay_ = foundation::NSRunLoop::mainRunLoop().schedule(0.0, [weak] {
+    // The display cycle also runs in modal runs, so an alert's window is drawn.
+    pendingDisplay_ = foundation::NSRunLoop::mainRunLoop().scheduleInCommonModes(0.0, [weak] {
         auto window = weak.lock();
         if (!window) return;
         window->pendingDisplay_ = 0;
@@ -162,6 +256,43 @@ bool NSWindow::makeFirstResponder(const std::shared_ptr<NSView>& view) {
     if (view && (view->window().get() != this || !view->acceptsFirstResponder())) return false;
     firstResponder_ = view;
     return true;
+}
+
+void NSWindow::recalculateKeyViewLoop() {
+    std::vector<std::shared_ptr<NSView>> views;
+    collectAccepting(contentView(), views);
+    std::stable_sort(views.begin(), views.end(), [](const auto& a, const auto& b) {
+        const NSRect fa = frameInWindow(*a), fb = frameInWindow(*b);
+        if (fa.maxY() != fb.maxY()) return fa.maxY() > fb.maxY();  // origin bottom left: higher first
+        return fa.minX() < fb.minX();
+    });
+    keyViewLoop_.assign(views.begin(), views.end());
+    keyViewLoopCalculated_ = true;
+}
+
+void NSWindow::selectNextKeyView() {
+    selectKeyView(1);
+}
+
+void NSWindow::selectPreviousKeyView() {
+    selectKeyView(-1);
+}
+
+void NSWindow::selectKeyView(int step) {
+    std::vector<std::shared_ptr<NSView>> loop;
+    if (keyViewLoopCalculated_) {
+        for (const auto& w : keyViewLoop_) {
+            auto v = w.lock();
+            if (v && v->window().get() == this && v->acceptsFirstResponder()) loop.push_back(v);
+        }
+    } else {
+        collectAccepting(contentView(), loop);
+    }
+    if (loop.empty()) return;
+    auto current = std::find(loop.begin(), loop.end(), firstResponder());
+    const long n = static_cast<long>(loop.size());
+    long index = current == loop.end() ? (step > 0 ? 0 : n - 1) : ((current - loop.begin()) + step + n) % n;
+    makeFirstResponder(loop[static_cast<std::size_t>(index)]);
 }
 
 void NSWindow::sendEvent(const NSEvent& event) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "appkit/NSGeometry.h"
 #include "foundation/NSObject.h"
@@ -23,9 +24,14 @@ public:
     virtual void windowWillClose(const foundation::Value& notification) { (void)notification; }
 };
 
-// A borderless window: its content view fills it. Its backing store is an RGBA surface of the
-// content size into which display() draws the view hierarchy; a visible window displays by itself
-// on the run loop's next turn after a view asked to be redrawn, as the platform's display cycle does.
+using NSWindowStyleMask = unsigned long;
+inline constexpr NSWindowStyleMask NSWindowStyleMaskBorderless = 0;
+inline constexpr NSWindowStyleMask NSWindowStyleMaskTitled = 1 << 0;
+
+// A window, borderless unless given a title bar: its content view fills the rest. Its backing store is an
+// RGBA surface of the content size into which display() draws the view hierarchy; a visible window displays
+// by itself on the run loop's next turn after a view asked to be redrawn, as the platform's display cycle
+// does.
 class NSWindow : public foundation::NSObject {
 public:
     explicit NSWindow(NSRect contentRect, std::shared_ptr<NSScreen> screen = nullptr);
@@ -39,6 +45,19 @@ public:
     // The content view; a plain view until one is set.
     std::shared_ptr<NSView> contentView() const;
     void setContentView(std::shared_ptr<NSView> view);
+
+    // With NSWindowStyleMaskTitled the top kTitleBarHeight points of the frame are the title bar.
+    static constexpr CGFloat kTitleBarHeight = 28;
+    NSWindowStyleMask styleMask() const { return styleMask_; }
+    void setStyleMask(NSWindowStyleMask mask);
+    NSRect contentRectForFrameRect(NSRect frame) const;
+    NSRect frameRectForContentRect(NSRect content) const;
+
+    // The window's number: positive, unique in the process for the window's life.
+    long windowNumber() const { return windowNumber_; }
+    // The number of the frontmost visible window whose frame holds the point (global coordinates),
+    // searching behind the window numbered `belowWindowNumber` (0: from the front); 0 when none.
+    static long windowNumberAtPoint(NSPoint point, long belowWindowNumber);
 
     double alphaValue() const { return alpha_; }
     void setAlphaValue(double alpha);
@@ -69,6 +88,14 @@ public:
     // hierarchy (depth first) that accepts it, else the content view.
     std::shared_ptr<NSView> firstResponder() const;
     bool makeFirstResponder(const std::shared_ptr<NSView>& view);
+    // The view made first responder when the window is first shown.
+    std::shared_ptr<NSView> initialFirstResponder() const { return initialFirstResponder_.lock(); }
+    void setInitialFirstResponder(const std::shared_ptr<NSView>& view) { initialFirstResponder_ = view; }
+    // The Tab order: the views that accept first responder, top to bottom, then left to right. Until
+    // it is recalculated the order is the hierarchy's.
+    void recalculateKeyViewLoop();
+    void selectNextKeyView();
+    void selectPreviousKeyView();
 
     std::string description() const override;
 
@@ -92,6 +119,12 @@ private:
     std::uint64_t displayCount_ = 0;
     std::function<void()> displayObserver_;
     std::weak_ptr<NSView> firstResponder_;
+    std::weak_ptr<NSView> initialFirstResponder_;
+    std::vector<std::weak_ptr<NSView>> keyViewLoop_;
+    bool keyViewLoopCalculated_ = false;
+    NSWindowStyleMask styleMask_ = NSWindowStyleMaskBorderless;
+    long windowNumber_;
+    void selectKeyView(int step);
 };
 
 }  // namespace appkit

@@ -28,7 +28,8 @@ void DispatchQueue::async(Block block) {
 
 void DispatchQueue::asyncAfter(double seconds, Block block) {
     if (isMain_) {
-        foundation::NSRunLoop::mainRunLoop().schedule(seconds, std::move(block));
+        // Main-queue work runs in modal runs too, as it does on the platform.
+        foundation::NSRunLoop::mainRunLoop().scheduleInCommonModes(seconds, std::move(block));
     } else {
         foundation::NSRunLoop::mainRunLoop().schedule(
             seconds, [this, block = std::move(block)]() mutable { async(std::move(block)); });

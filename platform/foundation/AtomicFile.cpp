@@ -95,9 +95,20 @@ std::optional<std::string> AtomicFile::writtenPath(const std::string& path, std:
 bool AtomicFile::write(const std::string& path, std::string_view bytes, mode_t mode, std::string* reason) {
     auto target = writtenPath(path, reason);
     if (!target) return false;
+    return replaceAt(*target, bytes, mode, reason);
+}
+
+bool AtomicFile::replace(const std::string& path, std::string_view bytes, mode_t mode, std::string* reason) {
+    return replaceAt(path, bytes, mode, reason);
+}
+
+bool AtomicFile::replaceAt(const std::string& path, std::string_view bytes, mode_t mode,
+                           std::string* reason) {
+    const std::string* target = &path;
     mode_t permissions = mode & 07777;
     struct stat existing {};
-    if (::stat(target->c_str(), &existing) == 0) {
+    // A link in the way is replaced like a missing file.
+    if (::lstat(target->c_str(), &existing) == 0 && !S_ISLNK(existing.st_mode)) {
         if (!S_ISREG(existing.st_mode)) return failWith(reason, "it is not a regular file");
         permissions = existing.st_mode & 07777;
     }

@@ -20,6 +20,11 @@ public:
     static bool write(const std::string& path, std::string_view bytes, mode_t mode = 0644,
                       std::string* reason = nullptr);
 
+    // As write, but a symbolic link at `path` is itself replaced by the new file, never followed: for
+    // files written into folders others can plant links in.
+    static bool replace(const std::string& path, std::string_view bytes, mode_t mode = 0644,
+                        std::string* reason = nullptr);
+
     // The file a write of `path` replaces: `path` with every symbolic link of its last component
     // followed (a relative link is read from the link's own folder). Nullopt with a reason on a loop
     // of links or an unreadable link.
@@ -28,6 +33,11 @@ public:
     // Removes temporary files that writers of `path` left when they died. Only safe while the caller
     // holds a lock that every writer of `path` takes: otherwise another writer's file could go.
     static void removeStaleTemporaryFiles(const std::string& path);
+
+private:
+    // Puts a new file with `bytes` at `target` (which is not followed if it is a link).
+    static bool replaceAt(const std::string& target, std::string_view bytes, mode_t mode,
+                          std::string* reason);
 };
 
 }  // namespace foundation

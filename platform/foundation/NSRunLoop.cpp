@@ -29,16 +29,26 @@ std::shared_ptr<Clock> NSRunLoop::clock() const {
     return clock_;
 }
 
-double NSRunLoop::now() const { return clock()->now(); }
+double NSRunLoop::now() const {
+    return clock()->now();
+}
 
 NSRunLoop::Token NSRunLoop::schedule(double delay, Block block, const void* target) {
+    return add(delay, Entry{std::move(block), target, false});
+}
+
+NSRunLoop::Token NSRunLoop::scheduleInCommonModes(double delay, Block block) {
+    return add(delay, Entry{std::move(block), nullptr, true});
+}
+
+NSRunLoop::Token NSRunLoop::add(double delay, Entry entry) {
     Token token;
     {
         std::lock_guard lock(mutex_);
         if (!(delay > 0.0)) delay = 0.0;
         token = nextSequence_++;
         Key key{clock_->now() + delay, token};
-        schedule_.emplace(key, Entry{std::move(block), target});
+        schedule_.emplace(key, std::move(entry));
         keys_.emplace(token, key);
     }
     wake();
@@ -67,13 +77,14 @@ void NSRunLoop::cancelPerforms(const void* target) {
 
 bool NSRunLoop::takeDue(double now, Block& out) {
     std::lock_guard lock(mutex_);
-    if (schedule_.empty()) return false;
-    auto it = schedule_.begin();
-    if (it->first.first > now) return false;
-    out = std::move(it->second.block);
-    keys_.erase(it->first.second);
-    schedule_.erase(it);
-    return true;
+    for (auto it = schedule_.begin(); it != schedule_.end() && it->first.first <= now; ++it) {
+        if (!runsInCurrentMode(it->second)) continue;
+        out = std::move(it->second.block);
+        keys_.erase(it->first.second);
+        schedule_.erase(it);
+        return true;
+    }
+    return false;
 }
 
 std::size_t NSRunLoop::runDue() {
@@ -91,7 +102,10 @@ std::size_t NSRunLoop::runDue() {
 
 double NSRunLoop::nextDeadline() const {
     std::lock_guard lock(mutex_);
-    return schedule_.empty() ? std::numeric_limits<double>::infinity() : schedule_.begin()->first.first;
+    for (const auto& [key, entry] : schedule_) {
+        if (runsInCurrentMode(entry)) return key.first;
+    }
+    return std::numeric_limits<double>::infinity();
 }
 
 void NSRunLoop::advanceBy(double seconds) {
@@ -180,6 +194,37 @@ void NSRunLoop::run(double seconds) {
         double wait = std::min(nextDeadline(), end) - current;
         pollSources(wait);
     }
+}
+
+bool NSRunLoop::runModal(const std::function<bool()>& finished) {
+    {
+        std::lock_guard lock(mutex_);
+        ++modalDepth_;
+    }
+    bool done = false, stopped = false;
+    for (;;) {
+        Block block;
+        while (!(done = finished()) && takeDue(now(), block)) {
+            Block running = std::move(block);
+            block = nullptr;
+            running();
+        }
+        if (done) break;
+        {
+            std::lock_guard lock(mutex_);
+            stopped = stopRequested_;
+        }
+        if (stopped) break;
+        pollSources(nextDeadline() - now());
+    }
+    std::lock_guard lock(mutex_);
+    --modalDepth_;
+    return !stopped;
+}
+
+NSRunLoop::Mode NSRunLoop::currentMode() const {
+    std::lock_guard lock(mutex_);
+    return modalDepth_ > 0 ? Mode::ModalPanel : Mode::Default;
 }
 
 bool NSRunLoop::waitUntil(const std::function<bool()>& pred, double timeoutSeconds) {

@@ -20,6 +20,10 @@ class NSRunLoop {
 public:
     using Block = std::function<void()>;
     using Token = std::uint64_t;
+    // The default mode runs everything; the modal-panel mode of a modal run (an alert's) runs only
+    // what was scheduled for the common modes (main-queue blocks) and the sources (input), so the
+    // saver's own timers and delayed performs wait until it ends.
+    enum class Mode { Default, ModalPanel };
 
     static NSRunLoop& mainRunLoop();
 
@@ -30,8 +34,10 @@ public:
     // Runs the block `delay` seconds from now (0: the next turn). `target` tags delayed performs so
     // they can be cancelled per object.
     Token schedule(double delay, Block block, const void* target = nullptr);
-    // The next turn of the loop (dispatch_async to the main queue).
-    void enqueue(Block block) { schedule(0.0, std::move(block)); }
+    // The same for work that runs in every mode, modal runs included.
+    Token scheduleInCommonModes(double delay, Block block);
+    // The next turn of the loop in any mode (dispatch_async to the main queue).
+    void enqueue(Block block) { scheduleInCommonModes(0.0, std::move(block)); }
     void cancel(Token token);
     void cancelPerforms(const void* target);
 
@@ -44,6 +50,10 @@ public:
     void run(double seconds = -1.0);
     // Safe from any thread.
     void stop();
+    // A nested run in the modal-panel mode, until finished() holds (checked after each piece of work)
+    // or stop() is called: false for a stop, which stays pending so the outer run ends as well.
+    bool runModal(const std::function<bool()>& finished);
+    Mode currentMode() const;
     // Waits in real time, at most `timeoutSeconds`, running due work, until pred() holds. Never moves
     // the clock: tests use it for outside events such as a reply on loopback.
     bool waitUntil(const std::function<bool()>& pred, double timeoutSeconds);
@@ -63,7 +73,10 @@ private:
     struct Entry {
         Block block;
         const void* target;
+        bool commonModes = false;
     };
+    Token add(double delay, Entry entry);
+    bool runsInCurrentMode(const Entry& entry) const { return entry.commonModes || modalDepth_ == 0; }
     using Key = std::pair<double, std::uint64_t>;
     bool takeDue(double now, Block& out);
     double nextDeadline() const;  // infinity when nothing is scheduled
@@ -78,6 +91,7 @@ private:
     std::map<Token, std::pair<int, Block>> sources_;
     int wakeFd_ = -1;
     bool stopRequested_ = false;
+    int modalDepth_ = 0;
 };
 
 }  // namespace foundation

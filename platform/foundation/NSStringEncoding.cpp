@@ -136,6 +136,30 @@ std::optional<std::string> decodeUTF16(const std::uint8_t* data, std::size_t siz
     return text;
 }
 
+// One byte per character, for characters up to `largest`; none for any other character.
+std::optional<Bytes> encodeSingleByte(std::string_view text, char32_t largest) {
+    Bytes bytes;
+    bytes.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto cp = decodeUTF8(text, i);
+        if (!cp || *cp > largest) return std::nullopt;
+        bytes.push_back(static_cast<std::uint8_t>(*cp));
+    }
+    return bytes;
+}
+
+std::optional<std::string> decodeSingleByte(const std::uint8_t* data, std::size_t size, char32_t largest) {
+    std::string text(size * 2, '\0');
+    char* out = text.data();
+    for (std::size_t k = 0; k < size; ++k) {
+        if (data[k] > largest) return std::nullopt;
+        putUTF8(out, data[k]);
+    }
+    text.resize(static_cast<std::size_t>(out - text.data()));
+    return text;
+}
+
 // Non-lossy ASCII: ASCII stays as it is, a backslash doubles, and every UTF-16 unit outside ASCII
 // becomes "\u" and four lower-case hexadecimal digits.
 std::optional<Bytes> encodeNonLossyASCII(std::string_view text) {
@@ -237,6 +261,10 @@ std::optional<Bytes> dataUsingEncoding(std::string_view text, NSStringEncoding e
             return encodeUTF16(text, false, false);
         case NSNonLossyASCIIStringEncoding:
             return encodeNonLossyASCII(text);
+        case NSASCIIStringEncoding:
+            return encodeSingleByte(text, 0x7F);
+        case NSISOLatin1StringEncoding:
+            return encodeSingleByte(text, 0xFF);
     }
     return std::nullopt;
 }
@@ -260,6 +288,10 @@ std::optional<std::string> stringWithData(const std::uint8_t* data, std::size_t 
             return decodeUTF16(data, size, false);
         case NSNonLossyASCIIStringEncoding:
             return decodeNonLossyASCII(data, size);
+        case NSASCIIStringEncoding:
+            return decodeSingleByte(data, size, 0x7F);
+        case NSISOLatin1StringEncoding:
+            return decodeSingleByte(data, size, 0xFF);
     }
     return std::nullopt;
 }

@@ -10,6 +10,8 @@ namespace foundation {
 
 // The text encodings the plug-in converts between, with the platform's constant values.
 enum NSStringEncoding : unsigned long {
+    NSASCIIStringEncoding = 1,
+    NSISOLatin1StringEncoding = 5,
     NSUTF8StringEncoding = 4,
     // ASCII with backslash escapes for everything else ("\ud83d\ude00"), so nothing is lost
     NSNonLossyASCIIStringEncoding = 7,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "DesktopAppearance.h"
 #include "HostOptions.h"
 
 namespace {
@@ -78,6 +79,31 @@ TEST(HostOptionsPresentation, KnowsWhetherTheFrameWasGiven) {
     auto sized = parse({"--window", "--frame", "800x600"}, error);
     EXPECT_TRUE(sized->frameGiven);
     EXPECT_EQ(sized->width, 800);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HostOptionsAppearance, TakesLightOrDarkAndElseTheDesktopsPreference) {
+    std::string error;
+    EXPECT_FALSE(parse({}, error)->appearance);
+    EXPECT_EQ("dark", parse({"--appearance", "dark"}, error)->appearance);
+    EXPECT_EQ("light", parse({"--appearance", "light"}, error)->appearance);
+    EXPECT_FALSE(parse({"--appearance", "Dark"}, error));
+    EXPECT_EQ("--appearance takes light or dark", error);
+    EXPECT_FALSE(parse({"--appearance"}, error));
+
+    EXPECT_EQ("NSAppearanceNameDarkAqua", DesktopAppearance::appearanceName(std::string("dark")));
+    EXPECT_EQ("NSAppearanceNameAqua", DesktopAppearance::appearanceName(std::string("light")));
+    EXPECT_EQ(true, DesktopAppearance::darkFromGtkTheme("Adwaita:dark"));
+    EXPECT_EQ(false, DesktopAppearance::darkFromGtkTheme("Adwaita:light"));
+    EXPECT_EQ(std::nullopt, DesktopAppearance::darkFromGtkTheme("Adwaita"));
+    EXPECT_EQ(std::nullopt, DesktopAppearance::darkFromGtkTheme(nullptr));
+    EXPECT_EQ(true, DesktopAppearance::darkFromColorScheme("'prefer-dark'\n"));
+    EXPECT_EQ(false, DesktopAppearance::darkFromColorScheme("'default'\n"));
+    EXPECT_EQ(false, DesktopAppearance::darkFromColorScheme("'prefer-light'"));
+    EXPECT_EQ(std::nullopt, DesktopAppearance::darkFromColorScheme("No such schema"));
 }
 
 }  // namespace

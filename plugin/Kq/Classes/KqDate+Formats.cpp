@@ -39,7 +39,7 @@ std::string formattedLocalized(double date, const std::string& pattern) {
     return formatter.stringFromDate(date);
 }
 
-std::string stringValue(double date) {
+std::string Date::stringValue(double date) {
     return formattedUS(date, kDateFormatDayTime);
 }
 std::string formattedAsWeekdayAndFullDescription(double date) {

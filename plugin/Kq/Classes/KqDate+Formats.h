@@ -50,7 +50,6 @@ std::string formattedUS(double date, const std::string& pattern);
 std::string formattedMX(double date, const std::string& pattern);
 std::string formattedLocalized(double date, const std::string& pattern);
 
-std::string stringValue(double date);                              // "y-MM-dd HH:mm:ss", en_US
 std::string formattedAsWeekdayAndFullDescription(double date);     // "EEE, MMM d, yyyy HH:mm", en_US
 std::string formattedAsWeekdayAndFullDescriptionDay(double date);  // "EEE, MMM d, yyyy", en_US
 std::string formattedAsTime(double date);                          // "HH:mm", en_US

@@ -20,6 +20,9 @@ struct Date {
     // Seconds from now to the next whole multiple of `untilNextMinsMultiple` minutes (see
     // kq::date(date, roundedToNextMinsMultiple)).
     static double timeInterval(std::int64_t untilNextMinsMultiple);
+    // "y-MM-dd HH:mm:ss" in en_US and the process's time zone. A static member because a date and a
+    // number are both doubles here, and numbers have a stringValue of their own.
+    static std::string stringValue(double date);
 };
 
 // The date formatted with `pattern` by a new formatter in the UTC time zone.

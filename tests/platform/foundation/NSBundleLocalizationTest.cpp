@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "foundation/NSBundle.h"
 #include "foundation/PropertyList.h"
@@ -99,6 +102,28 @@ TEST_F(NSBundleLocalizationTest, ABrokenTableIsLoggedOnceAndGivesNoEntries) {
     EXPECT_EQ("NSBundle: cannot read " + resources +
                   "/fr.lproj/Localizable.strings (a quoted text does not end on line 1)",
               log.logLines()[0]);
+}
+
+}  // namespace
+
+namespace {
+
+using NSBundleLocalizationConcurrencyTest = NSBundleLocalizationTest;
+
+TEST_F(NSBundleLocalizationConcurrencyTest, LookupsFromManyThreadsShareOneReadingOfTheTable) {
+    orvex::test::UserLocale locale("fr_FR");
+    auto b = bundle();
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                if (b->localizedStringForKey("%@ ago", "", "") != "il y a %@") ++wrong;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(0, wrong.load());
 }
 
 }  // namespace

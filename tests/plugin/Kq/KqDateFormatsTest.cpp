@@ -52,7 +52,7 @@ TEST_F(KqDateFormatsTest, FixedLocaleMembersIgnoreTheUserLocaleWhileTheOthersFol
     UserLocale german("de_DE");
     using Member = std::string (*)(double);
     const std::pair<Member, const char*> fixed[] = {
-        {kq::stringValue, "2024-03-05 14:07:09"},
+        {kq::Date::stringValue, "2024-03-05 14:07:09"},
         {kq::formattedAsWeekdayAndFullDescription, "Tue, Mar 5, 2024 14:07"},
         {kq::formattedAsWeekdayAndFullDescriptionDay, "Tue, Mar 5, 2024"},
         {kq::formattedAsTime, "14:07"},
@@ -88,7 +88,7 @@ TEST_F(KqDateFormatsTest, TemplateLocaleChoosesOnlyTheFieldOrder) {
 TEST_F(KqDateFormatsTest, StringValueAcrossNewYearInAZoneAheadOfUTC) {
     ProcessTimeZone ahead("Etc/GMT-1");
     const double newYearsEve = utc(2024, 12, 31, 23, 30);
-    EXPECT_EQ(kq::stringValue(newYearsEve), "2025-01-01 00:30:00");
+    EXPECT_EQ(kq::Date::stringValue(newYearsEve), "2025-01-01 00:30:00");
     EXPECT_EQ(kq::formattedAsWeekdayAndFullDescription(newYearsEve), "Wed, Jan 1, 2025 00:30");
     EXPECT_EQ(kq::yearComponent(newYearsEve), 2024);
 }

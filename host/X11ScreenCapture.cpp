@@ -1,0 +1,90 @@
+#include "X11ScreenCapture.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "X11ScreenList.h"
+
+namespace {
+
+int shiftOf(unsigned long mask) {
+    int shift = 0;
+    while (mask && !(mask & 1)) mask >>= 1, ++shift;
+    return shift;
+}
+
+// One colour channel scaled to 8 bits.
+std::uint32_t channel(unsigned long pixel, unsigned long mask) {
+    if (!mask) return 0;
+    const unsigned long top = mask >> shiftOf(mask);
+    return static_cast<std::uint32_t>(((pixel & mask) >> shiftOf(mask)) * 255 / top);
+}
+
+}  // namespace
+
+std::shared_ptr<quartz::CGImage> X11ScreenCapture::readRoot(X11Connection& connection, int x, int y,
+                                                            int width, int height) {
+    Display* display = connection.display();
+    if (!appkit::NSBitmapImageRep::isAcceptableSize(width, height) || width <= 0 || height <= 0)
+        return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    const int screen = connection.screen();
+    const int rootWidth = DisplayWidth(display, screen), rootHeight = DisplayHeight(display, screen);
+    const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    const int x1 = std::min(x + width, rootWidth), y1 = std::min(y + height, rootHeight);
+    bool ok = true;
+    if (x1 > x0 && y1 > y0) {
+        XImage* image = nullptr;
+        ok = connection.succeeds([&] {
+            image = XGetImage(display, connection.rootWindow(), x0, y0, static_cast<unsigned>(x1 - x0),
+                              static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+        });
+        ok = ok && image;
+        if (ok) {
+            cairo_surface_flush(surface);
+            unsigned char* base = cairo_image_surface_get_data(surface);
+            const int stride = cairo_image_surface_get_stride(surface);
+            for (int row = 0; row < y1 - y0; ++row) {
+                auto* out = reinterpret_cast<std::uint32_t*>(
+                    base + static_cast<std::ptrdiff_t>(row + y0 - y) * stride);
+                for (int column = 0; column < x1 - x0; ++column) {
+                    const unsigned long p = XGetPixel(image, column, row);
+                    out[column + x0 - x] = 0xFF000000u | channel(p, image->red_mask) << 16 |
+                                           channel(p, image->green_mask) << 8 | channel(p, image->blue_mask);
+                }
+            }
+            cairo_surface_mark_dirty(surface);
+        }
+        if (image) XDestroyImage(image);
+    }
+    auto result = ok ? std::make_shared<quartz::CGImage>(surface) : nullptr;
+    cairo_surface_destroy(surface);
+    return result;
+}
+
+quartz::CGWindowCaptureService X11ScreenCapture::open(const std::string& display, std::string& error) {
+    std::shared_ptr<X11Connection> connection = X11Connection::open(display, error);
+    if (!connection) return {};
+    auto monitors = X11ScreenList::monitors(*connection);
+    const X11Monitor primary = monitors.empty() ? X11Monitor{} : monitors.front();
+    auto mutex = std::make_shared<std::mutex>();
+    return [connection, primary, mutex](appkit::NSRect rect) -> std::shared_ptr<quartz::CGImage> {
+        // Screen points, origin bottom left of the primary monitor, to root pixels, origin top left.
+        const double left = rect.minX() + primary.x;
+        const double top = primary.y + primary.height - rect.maxY();
+        if (!(std::abs(left) < 1e6 && std::abs(top) < 1e6 && rect.width() < 1e6 && rect.height() < 1e6))
+            return nullptr;
+        std::lock_guard lock(*mutex);
+        return readRoot(*connection, static_cast<int>(left), static_cast<int>(top),
+                        static_cast<int>(rect.width()), static_cast<int>(rect.height()));
+    };
+}

@@ -1,0 +1,21 @@
+#include "coreimage/CIContext.h"
+
+#include "coreimage/CIRecipe.h"
+
+namespace coreimage {
+
+std::shared_ptr<CIContext> CIContext::context() {
+    return std::make_shared<CIContext>();
+}
+
+std::shared_ptr<appkit::NSBitmapImageRep> CIContext::render(const CIImage& image, appkit::NSRect rect) const {
+    if (!image.recipe()) return nullptr;
+    return CIRecipe::render(*image.recipe(), rect);
+}
+
+std::shared_ptr<quartz::CGImage> CIContext::createCGImage(const CIImage& image, appkit::NSRect rect) const {
+    auto bitmap = render(image, rect);
+    return bitmap ? std::make_shared<quartz::CGImage>(bitmap->cairoSurface()) : nullptr;
+}
+
+}  // namespace coreimage

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+#include "appkit/NSBitmapImageRep.h"
+#include "appkit/NSGeometry.h"
+#include "coreimage/CIImage.h"
+#include "quartz/CGImage.h"
+
+namespace coreimage {
+
+// Renders Core Image recipes into bitmaps.
+class CIContext {
+public:
+    static std::shared_ptr<CIContext> context();
+
+    // The image's pixels in `rect`; nullptr (logged) for an infinite or too large rectangle, or when
+    // the recipe cannot be evaluated.
+    std::shared_ptr<appkit::NSBitmapImageRep> render(const CIImage& image, appkit::NSRect rect) const;
+    std::shared_ptr<quartz::CGImage> createCGImage(const CIImage& image, appkit::NSRect rect) const;
+};
+
+}  // namespace coreimage

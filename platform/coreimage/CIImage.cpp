@@ -1,0 +1,74 @@
+#include "coreimage/CIImage.h"
+
+#include <cstdio>
+
+#include "appkit/ImageDecoder.h"
+#include "coreimage/CIColor.h"
+#include "coreimage/CIRecipe.h"
+
+namespace coreimage {
+
+namespace {
+
+std::shared_ptr<CIImage> wrapped(std::shared_ptr<const CIRecipe> recipe) {
+    return recipe ? std::make_shared<CIImage>(std::move(recipe)) : nullptr;
+}
+
+}  // namespace
+
+CIImage::CIImage(std::shared_ptr<const CIRecipe> recipe) : recipe_(std::move(recipe)) {}
+
+CIImage::~CIImage() = default;
+
+std::shared_ptr<CIImage> CIImage::imageWithData(const foundation::Value::Bytes& data) {
+    if (data.empty()) return nullptr;
+    auto pixels = appkit::ImageDecoder::decode(data.data(), data.size());
+    return pixels ? wrapped(CIRecipe::bitmap(std::move(*pixels), false)) : nullptr;
+}
+
+std::shared_ptr<CIImage> CIImage::initWithData(const foundation::Value::Bytes& data) {
+    return imageWithData(data);
+}
+
+std::shared_ptr<CIImage> CIImage::initWithBitmapImageRep(const appkit::NSBitmapImageRep& bitmap) {
+    return wrapped(CIRecipe::bitmap(bitmap.rgbaPixels(), false));
+}
+
+std::shared_ptr<CIImage> CIImage::imageWithColor(const CIColor& color) {
+    return wrapped(CIRecipe::constantColor(color.red(), color.green(), color.blue(), color.alpha()));
+}
+
+appkit::NSRect CIImage::extent() const {
+    return recipe_ ? recipe_->extent() : appkit::NSZeroRect;
+}
+
+std::shared_ptr<CIImage> CIImage::imageByClampingToExtent() const {
+    return wrapped(CIRecipe::clamp(recipe_));
+}
+
+std::shared_ptr<CIImage> CIImage::imageByCroppingToRect(appkit::NSRect rect) const {
+    return wrapped(CIRecipe::crop(recipe_, rect));
+}
+
+std::shared_ptr<CIImage> CIImage::imageByApplyingTransform(const quartz::CGAffineTransform& transform) const {
+    return wrapped(CIRecipe::transform(recipe_, transform));
+}
+
+std::shared_ptr<CIImage> CIImage::imageBySamplingNearest() const {
+    return wrapped(CIRecipe::samplingNearest(recipe_));
+}
+
+std::string CIImage::description() const {
+    const appkit::NSRect e = extent();
+    char buffer[160];
+    if (quartz::CGRectIsInfinite(e)) {
+        std::snprintf(buffer, sizeof buffer, "<CIImage %p extent [infinite]>",
+                      static_cast<const void*>(this));
+    } else {
+        std::snprintf(buffer, sizeof buffer, "<CIImage %p extent [%g %g %g %g]>",
+                      static_cast<const void*>(this), e.minX(), e.minY(), e.width(), e.height());
+    }
+    return buffer;
+}
+
+}  // namespace coreimage

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include "Kq/Classes/KqString.h"
+#include "appkit/NSCIImageRep.h"
+#include "support/CodeReader.h"
+#include "support/ImageFixtures.h"
+
+using appkit::NSMakeSize;
+using namespace orvex::test;
+
+namespace {
+
+std::vector<ReadCode> read(const std::shared_ptr<appkit::NSImage>& image, int magnify) {
+    auto pixels = image ? image->rgbaPixels() : std::nullopt;
+    EXPECT_TRUE(pixels);
+    return pixels ? readCodes(*pixels, magnify) : std::vector<ReadCode>{};
+}
+
+bool isCoreImageOnly(const std::shared_ptr<appkit::NSImage>& image) {
+    const auto reps = image->representations();
+    return reps.size() == 1 && std::dynamic_pointer_cast<appkit::NSCIImageRep>(reps.front()) != nullptr;
+}
+
+class QRCodeTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(QRCodeTest, ReadsBackAsTheText) {
+    const std::string text = GetParam();
+    auto natural = kq::qrCodes(text);
+    ASSERT_TRUE(isCoreImageOnly(natural));
+    auto codes = read(natural, 4);
+    ASSERT_EQ(codes.size(), 1u) << text;
+    EXPECT_EQ(codes[0].type, "QR-Code");
+    EXPECT_EQ(codes[0].text, text);
+
+    auto scaled = kq::qrCode(text, 10);
+    ASSERT_NE(scaled, nullptr);
+    EXPECT_EQ(scaled->size(), NSMakeSize(natural->size().width * 10, natural->size().height * 10));
+    codes = read(scaled, 1);
+    ASSERT_EQ(codes.size(), 1u);
+    EXPECT_EQ(codes[0].text, text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, QRCodeTest,
+                         ::testing::Values("https://example.com/orvex?track=42", "Orvex",
+                                           "Crème brûlée, 5 £ ¿sí?", std::string(300, 'q')),
+                         [](const auto& info) { return std::to_string(info.index); });
+
+TEST(KqStringCodeImages, ScaledCodeKeepsSharpModules) {
+    auto scaled = kq::qrCode("sharp", 3);
+    auto p = scaled->rgbaPixels();
+    ASSERT_TRUE(p);
+    for (std::size_t i = 0; i < p->rgba.size(); i += 4) {
+        ASSERT_TRUE(p->rgba[i] == 0 || p->rgba[i] == 255) << "grey at " << i / 4;
+        ASSERT_EQ(p->rgba[i + 3], 255);
+    }
+}
+
+TEST(KqStringCodeImages, TextsOutsideTheEncodingGiveNoCode) {
+    EXPECT_EQ(kq::qrCode("日本", 4), nullptr);
+    auto none = kq::qrCodes("日本");
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->size(), NSMakeSize(0, 0));
+    EXPECT_TRUE(none->representations().empty());
+    EXPECT_EQ(kq::qrCode("", 4), nullptr);
+    EXPECT_EQ(kq::qrCodes("")->size(), NSMakeSize(0, 0));
+    EXPECT_EQ(kq::qrCode("x", std::numeric_limits<float>::quiet_NaN()), nullptr);
+    EXPECT_EQ(kq::qrCode("x", 0), nullptr);
+
+    // é is Latin-1 but not ASCII.
+    EXPECT_NE(kq::qrCode("café", 2), nullptr);
+    EXPECT_EQ(kq::barcode("café"), nullptr);
+    EXPECT_EQ(kq::barcode(""), nullptr);
+}
+
+TEST(KqStringCodeImages, BarcodeReadsBackAsTheText) {
+    for (const std::string text : {"ORVEX-128", "track 42 / side b", "a"}) {
+        auto code = kq::barcode(text);
+        ASSERT_NE(code, nullptr) << text;
+        ASSERT_TRUE(isCoreImageOnly(code));
+        EXPECT_EQ(code->size().height, 32);
+        auto codes = read(code, 3);
+        ASSERT_EQ(codes.size(), 1u) << text;
+        EXPECT_EQ(codes[0].type, "CODE-128");
+        EXPECT_EQ(codes[0].text, text);
+    }
+}
+
+}  // namespace
