@@ -200,7 +200,10 @@ int main(int argc, char** argv) {
     sheet.reset();
 
     const int status = finish(*options, hosted, presentation != nullptr);
+    // Done with the views: they let go of their timers and delayed work, and replies still in flight
+    // find nothing to hand back.
+    for (const auto& h : hosted) h.view->tearDown();
     if (signalFd >= 0) close(signalFd);
-    // The plug-in keeps timers and delayed work for the life of the process: leave without tearing down.
+    // Loader and worker threads may still be ending their last replies: leave without waiting for them.
     _exit(status);
 }
