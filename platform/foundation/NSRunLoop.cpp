@@ -65,11 +65,11 @@ void NSRunLoop::cancelPerforms(const void* target) {
     }
 }
 
-bool NSRunLoop::takeDue(double now, Block& out) {
+bool NSRunLoop::takeDue(double now, Block& out, std::uint64_t before) {
     std::lock_guard lock(mutex_);
     if (schedule_.empty()) return false;
     auto it = schedule_.begin();
-    if (it->first.first > now) return false;
+    if (it->first.first > now || it->first.second >= before) return false;
     out = std::move(it->second.block);
     keys_.erase(it->first.second);
     schedule_.erase(it);
@@ -81,6 +81,23 @@ std::size_t NSRunLoop::runDue() {
     Block block;
     while (takeDue(now(), block)) {
         // Destroy the block (and whatever it holds) before taking the next one.
+        Block running = std::move(block);
+        block = nullptr;
+        running();
+        ++count;
+    }
+    return count;
+}
+
+std::size_t NSRunLoop::runTurn() {
+    std::uint64_t before;
+    {
+        std::lock_guard lock(mutex_);
+        before = nextSequence_;
+    }
+    std::size_t count = 0;
+    Block block;
+    while (takeDue(now(), block, before)) {
         Block running = std::move(block);
         block = nullptr;
         running();
@@ -167,7 +184,9 @@ void NSRunLoop::run(double seconds) {
         stopRequested_ = false;
     }
     for (;;) {
-        runDue();
+        // One turn: work that keeps scheduling more for now (a flood of hand-offs) waits for the next
+        // turn, so a stop, the end of the run and the sources are looked at in between.
+        runTurn();
         {
             std::lock_guard lock(mutex_);
             if (stopRequested_) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +93,21 @@ TEST_F(NSRunLoopTest, WaitUntilRunsWorkPostedFromAnotherThreadWithoutMovingTheCl
     EXPECT_TRUE(run.waitFor([&] { return done; }));
     worker.join();
     EXPECT_DOUBLE_EQ(run.clock().now(), 0.0);
+}
+
+TEST_F(NSRunLoopTest, RunSeesAStopBetweenTurnsOfWorkThatKeepsSchedulingMore) {
+    // A flood of hand-offs, each scheduling the next for now: the stop asked for by the first must end
+    // the run after its turn, not after the flood (which a bound keeps finite here).
+    constexpr int kFlood = 1000000;
+    int ran = 0;
+    std::function<void()> next = [&] {
+        if (ran++ == 0) run.loop().stop();
+        if (ran < kFlood) run.loop().enqueue(next);
+    };
+    run.loop().enqueue(next);
+    run.loop().run();
+    EXPECT_LT(ran, 10);
+    run.loop().reset();
 }
 
 }  // namespace
