@@ -29,7 +29,9 @@ std::shared_ptr<Clock> NSRunLoop::clock() const {
     return clock_;
 }
 
-double NSRunLoop::now() const { return clock()->now(); }
+double NSRunLoop::now() const {
+    return clock()->now();
+}
 
 NSRunLoop::Token NSRunLoop::schedule(double delay, Block block, const void* target) {
     Token token;

@@ -103,7 +103,8 @@ void OrvexView::handleVistrelReply(const std::string& screen, const std::optiona
             if (packet.dictionary()) {
                 // Only the latest packet waits for the main queue; the hand-off carries just its number.
                 const std::uint64_t sequence = ++packetSequence_;
-                latestPacket_.store(std::make_shared<const TrackPacket>(TrackPacket{packet, lastStateID(), sequence}));
+                latestPacket_.store(
+                    std::make_shared<const TrackPacket>(TrackPacket{packet, lastStateID(), sequence}));
                 dispatch::dispatch_async(dispatch::dispatch_get_main_queue(),
                                          [view, sequence] { view->deliverLatestPacket(sequence); });
             }

@@ -118,7 +118,9 @@ void deliverFeedResult(OrvexView& view, const feedkit::FeedParser::Result& resul
 
 // The open configure sheet enables its feed-address field by "Is RSS Visualizer", so a change of the
 // flag refreshes it.
-void refreshSheet(PreferencesWC& sheet) { sheet.updateView(); }
+void refreshSheet(PreferencesWC& sheet) {
+    sheet.updateView();
+}
 
 }  // namespace
 
@@ -182,8 +184,7 @@ void OrvexView::loadRSSFeed(const std::string& address) {
         [view](feedkit::FeedParser::Result result) {
             if (view->isTornDown()) return;
             auto received = std::make_shared<const feedkit::FeedParser::Result>(std::move(result));
-            dispatch::dispatch_async(dispatch::dispatch_get_main_queue(),
-                                     [view, received] {
+            dispatch::dispatch_async(dispatch::dispatch_get_main_queue(), [view, received] {
                 if (!view->isTornDown()) deliverFeedResult(*view, *received);
             });
         });

@@ -1,10 +1,10 @@
 #include "support/PluginEnvironment.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <algorithm>
-
-#include <gtest/gtest.h>
 
 #include "Model/Settings.h"
 #include "appkit/NSScreen.h"

@@ -1,5 +1,3 @@
-#include "foundation/NSRunLoop.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/NSRunLoop.h"
 #include "foundation/NSTimer.h"
 #include "support/ManualRunLoop.h"
 
@@ -33,15 +32,16 @@ TEST_F(NSRunLoopTest, RunsSameDeadlineWorkInSchedulingOrderAndDelaysInTimeOrder)
     run.runDue();
     EXPECT_EQ(order, (std::vector<std::string>{"a@0.000000", "b@0.000000"}));
     run.advance(1.0);
-    EXPECT_EQ(order, (std::vector<std::string>{"a@0.000000", "b@0.000000", "fifth@0.200000", "nested@0.200000",
-                                               "half@0.500000", "half2@0.500000"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"a@0.000000", "b@0.000000", "fifth@0.200000",
+                                               "nested@0.200000", "half@0.500000", "half2@0.500000"}));
     EXPECT_DOUBLE_EQ(run.clock().now(), 1.0);
 }
 
 TEST_F(NSRunLoopTest, CancelledWorkDoesNotRun) {
     auto token = run.loop().schedule(1.0, [&] { note("cancelled"); });
     int target = 0;
-    run.loop().schedule(1.0, [&] { note("perform"); }, &target);
+    run.loop().schedule(
+        1.0, [&] { note("perform"); }, &target);
     run.loop().schedule(1.0, [&] { note("kept"); });
     run.loop().cancel(token);
     run.loop().cancelPerforms(&target);

@@ -38,8 +38,8 @@ protected:
     // The user's feed composition as the one active file, its feed on loopback; "Is RSS Visualizer"
     // not stored yet, as after the file was added.
     std::string activateFeedComposition() {
-        const std::string path =
-            env.makeComposition("Headlines.qtz", PluginEnvironment::fixture("compositions/FeedHeadlines.qtz"));
+        const std::string path = env.makeComposition(
+            "Headlines.qtz", PluginEnvironment::fixture("compositions/FeedHeadlines.qtz"));
         env.defaults()->setObject(Value(Value::Array{Value(path)}), "Files Paths");
         env.defaults()->setObject(Value(path), "Active File Path");
         feeds.serveFixture("/feed.xml", "rss-bare.xml");
