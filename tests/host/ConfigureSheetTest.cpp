@@ -161,3 +161,47 @@ TEST(ConfigureSheet, APersonAddsACompositionOnTheTerminalAndTheSettingsKeepIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConfigureSheet, TheStatusLineSaysWhatTheSheetDidAndThePCDeleteKeyRemoves) {
+    orvex::test::TemporaryHome home;
+    const std::string composition = home.path() + "/Compositions/Clock.qtz";
+    std::filesystem::create_directories(std::filesystem::path(composition).parent_path());
+    std::filesystem::copy_file(std::string(ORVEX_BUNDLE_DIR) + "/Contents/Resources/Cover Art Still.qtz",
+                               composition);
+    PseudoTerminalProcess host(ORVEX_HOST_BINARY, {"--configure", "--frame", "320x200"},
+                               {{"HOME", home.path()},
+                                {"XDG_CONFIG_HOME", home.configDir()},
+                                {"ORVEX_COMPANION_PORT", "9"},
+                                {"TERM", "xterm"}});
+    ASSERT_TRUE(host.started());
+    ASSERT_TRUE(host.waitFor("Use Random Screen Saver", 30)) << host.output();
+    EXPECT_TRUE(host.waitFor("Backspace/Delete remove", 5));
+
+    ASSERT_TRUE(tabTo(host, "Add…")) << focusedControl(host.output());
+    std::size_t mark = host.output().size();
+    host.send("\r");
+    ASSERT_TRUE(host.waitFor("Path:", 10, mark));
+    host.send(composition + "\r");
+    ASSERT_TRUE(host.waitFor("Chosen: ", 10, mark));
+    mark = host.output().size();
+    host.send("\r");
+    // The add logs a line; the sheet shows what it did instead.
+    ASSERT_TRUE(host.waitFor("Added: Clock.qtz", 10, mark)) << host.output().substr(mark);
+    EXPECT_EQ(host.output().find("error", mark), std::string::npos) << host.output().substr(mark);
+
+    ASSERT_TRUE(tabTo(host, "the list")) << focusedControl(host.output());
+    mark = host.output().size();
+    host.send("\x1b[3~");  // Delete on a PC keyboard
+    ASSERT_TRUE(host.waitFor("Removed: Clock.qtz", 10, mark)) << host.output().substr(mark);
+    EXPECT_TRUE(host.waitFor("0 files", 10, mark));
+
+    mark = host.output().size();
+    host.send("\x1b");
+    ASSERT_EQ(host.wait(30), 0) << host.output();
+    // Nothing logged while the sheet was shown is dumped on the terminal when it goes.
+    EXPECT_EQ(host.output().find("error", mark), std::string::npos) << host.output().substr(mark);
+}
+
+}  // namespace
