@@ -7,7 +7,6 @@
 
 #include "appkit/NSImage.h"
 #include "foundation/PropertyList.h"
-#include "foundation/SystemLog.h"
 
 namespace quartz {
 
@@ -283,7 +282,6 @@ void QCComposition::loadPlaceholders(const std::string& folder) {
         // Only a plain file: a pipe or a device beside a composition must not block the load.
         if (std::filesystem::is_regular_file(path, ignored))
             layer.placeholderImage = appkit::NSImage::initWithContentsOfFile(path);
-        if (!layer.placeholderImage) foundation::NSLog("QCView: cannot read the placeholder \"%@\"", {path});
     }
 }
 

@@ -61,7 +61,8 @@ public:
     const QCInput* input(const std::string& key) const;
     QCColor background() const { return background_; }
     const std::vector<QCLayer>& layers() const { return layers_; }
-    // Reads each Image layer's placeholder from `folder`; one that cannot be read is left out, logged.
+    // Reads each Image layer's placeholder from `folder`; one that cannot be read is left out: the layer
+    // then shows nothing, as without a placeholder.
     void loadPlaceholders(const std::string& folder);
 
 private:

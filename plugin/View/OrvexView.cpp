@@ -226,10 +226,15 @@ void OrvexView::randomizeFile() {
     auto defaults = screensaverDefaults();
     const Value paths = filePaths();
     const Value::Array* list = paths.array();
-    if (!defaults->boolForKey(kUseRandomScreenSaver) || !list || list->size() < 2) return;
+    if (!defaults->boolForKey(kUseRandomScreenSaver) || !list) return;
+    // Only the entries the sheet lists (texts) can be drawn: anything else is no file to show.
+    std::vector<const Value*> files;
+    for (const Value& entry : *list)
+        if (entry.stringPtr()) files.push_back(&entry);
+    if (files.size() < 2) return;
     std::random_device source;
     std::uint32_t r = static_cast<std::uint32_t>(source());
-    defaults->setObject((*list)[r % list->size()], kActiveFilePath);
+    defaults->setObject(*files[r % files.size()], kActiveFilePath);
 }
 
 void OrvexView::loadFile() {
