@@ -60,7 +60,7 @@ void companionFlood(benchmark::State& state) {
     }
 }
 
-BENCHMARK(companionFlood)->Arg(5)->Arg(20)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(companionFlood)->Arg(5)->Arg(60)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -84,13 +84,19 @@ TEST_F(OrvexViewLifetime, TeardownLetsGoOfTimersDelayedMessagesAndRepliesInFligh
     EXPECT_EQ(env.run.loop().pendingCount(view.get()), 0u);
     EXPECT_FALSE(view->viewQuartzComposition());
 
-    // The late reply finds nothing to hand back, and no further poll goes out.
+    // The late reply finds nothing to hand back: once it is in, only the test holds the view, its
+    // packet never arrives and no further poll goes out.
+    ASSERT_TRUE(eventually([&] { return view.use_count() == 1; }));
+    const std::size_t requests = companion.requestCount();
+    env.run.advance(2.0);
+    eventually([] { return false; }, 0.1);
+    EXPECT_EQ(name(view), "<none>");
+    EXPECT_EQ(companion.requestCount(), requests);
+
     std::weak_ptr<OrvexView> weak = view;
     view.reset();
-    const std::size_t requests = companion.requestCount();
     EXPECT_TRUE(env.tearDownViews());
     EXPECT_TRUE(weak.expired());
-    EXPECT_EQ(companion.requestCount(), requests);
 }
 
 TEST_F(OrvexViewLifetime, AReloadAskedForDuringAnotherSupersedesIt) {
