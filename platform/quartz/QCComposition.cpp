@@ -1,9 +1,11 @@
 #include "quartz/QCComposition.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <set>
 
+#include "appkit/NSImage.h"
 #include "foundation/PropertyList.h"
 
 namespace quartz {
@@ -217,6 +219,15 @@ std::optional<QCLayer> QCComposition::readLayer(const Value& entry, std::size_t 
         }
         layer.text = *text.string();
     }
+    if (const Value placeholder = entry["Placeholder"]; !placeholder.isNil()) {
+        const std::string* name = placeholder.stringPtr();
+        if (layer.type != QCLayer::Type::Image || !name || name->empty() ||
+            name->find('/') != std::string::npos || *name == "..") {
+            error = where + " has a \"Placeholder\" that is not the name of an image beside the composition";
+            return std::nullopt;
+        }
+        layer.placeholder = *name;
+    }
     if (layer.type == QCLayer::Type::Headlines) layer.size = 0.03;
     if (const Value font = entry["Font"]; !font.isNil()) {
         if (!font.string() || font.string()->empty()) {
@@ -261,6 +272,17 @@ const QCInput* QCComposition::input(const std::string& key) const {
         if (in.key == key) return &in;
     }
     return nullptr;
+}
+
+void QCComposition::loadPlaceholders(const std::string& folder) {
+    for (auto& layer : layers_) {
+        if (layer.placeholder.empty()) continue;
+        const std::string path = folder + "/" + layer.placeholder;
+        std::error_code ignored;
+        // Only a plain file: a pipe or a device beside a composition must not block the load.
+        if (std::filesystem::is_regular_file(path, ignored))
+            layer.placeholderImage = appkit::NSImage::initWithContentsOfFile(path);
+    }
 }
 
 }  // namespace quartz

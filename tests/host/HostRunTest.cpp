@@ -58,4 +58,18 @@ TEST(HostRun, RefusesBadArguments) {
     }
 }
 
+TEST(HostRun, RefusesReportsItCannotWriteBeforeItRuns) {
+    orvex::test::TemporaryHome home;
+    // No --run-for: a host that did not refuse at start would run until killed.
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"--snapshot", home.path() + "/no/such/frame.png"},
+          {"--dump-inputs", home.path()},
+          {"--dump-inputs", home.path() + "/inputs.json", "--snapshot", "/proc/frame.png"}}) {
+        ChildProcess host(ORVEX_HOST_BINARY, args, isolatedEnvironment(home));
+        EXPECT_EQ(host.wait(10), 2) << args.back();
+        EXPECT_NE(host.output().find("cannot write the"), std::string::npos) << host.output();
+    }
+    EXPECT_FALSE(std::filesystem::exists(home.path() + "/inputs.json"));
+}
+
 }  // namespace

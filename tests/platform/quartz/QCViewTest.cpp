@@ -385,4 +385,31 @@ TEST_F(QCViewRenderTest, BuiltInCompositionsRenderTrackAndFeed) {
     }
 }
 
+TEST_F(QCViewRenderTest, TheChronicleShowsItsHeadlinesPanelOnlyWithHeadlinesAndAPlaceholderForNoArtwork) {
+    auto wide = std::make_shared<NSWindow>(NSMakeRect(0, 0, 320, 180));
+    auto chronicle = std::make_shared<QCView>();
+    chronicle->setAutostartsRendering(true);
+    wide->setContentView(chronicle);
+    ASSERT_TRUE(chronicle->loadCompositionFromFile(kResources + "Vistrel Feed Chronicle.qtz"));
+    const std::array<int, 3> background{0x0e, 0x11, 0x16}, panel{0x16, 0x1b, 0x22};
+    const auto frame = [&] {
+        run.advance(0.1);
+        return *chronicle->currentFrame()->rgbaPixels();
+    };
+
+    // A fresh start: the feed placeholder has no articles and no track has an artwork.
+    chronicle->setValue(Value(R"({"Title": "Hello", "Description": "Vistrel", "Articles": null})"),
+                        "Vistrel_RSS_Feed");
+    auto pixels = frame();
+    EXPECT_EQ(rgbAt(pixels, 316, 176), background) << "an empty headlines panel";
+    EXPECT_EQ(rgbAt(pixels, 316, 124), background) << "the panel's edge";
+    EXPECT_NE(rgbAt(pixels, 64, 63), background) << "no placeholder where the artwork goes";
+
+    chronicle->setValue(Value(R"({"Title": "News", "Articles": [{"title": "First"}]})"), "Vistrel_RSS_Feed");
+    chronicle->setValue(Value(solidImage(8, 8, 0, 255, 0)), "Artwork");
+    pixels = frame();
+    EXPECT_EQ(rgbAt(pixels, 316, 176), panel);
+    EXPECT_EQ(rgbAt(pixels, 64, 63), (std::array<int, 3>{0, 255, 0}));
+}
+
 }  // namespace
