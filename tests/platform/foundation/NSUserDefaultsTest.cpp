@@ -21,6 +21,7 @@
 #include "support/HostileInputs.h"
 #include "support/LogCapture.h"
 #include "support/ManualRunLoop.h"
+#include "support/NamedPipe.h"
 #include "support/TemporaryHome.h"
 
 using foundation::NSUserDefaults;
@@ -212,6 +213,23 @@ TEST_F(NSUserDefaultsTest, UnreadableFileIsKeptAsideAndTheDomainStartsEmpty) {
         std::filesystem::remove(file());
     }
     for (std::size_t i = 0; i < bad.size(); ++i) EXPECT_EQ(readFile(corruptCopies[i]), bad[i].second);
+}
+
+// A named pipe at the file's place would hold the first reader until someone writes to it.
+TEST_F(NSUserDefaultsTest, NamedPipeInPlaceOfTheFileIsKeptAsideWithoutWaiting) {
+    std::filesystem::create_directories(folder());
+    orvex::test::NamedPipe fifo(file());
+    Value read;
+    EXPECT_TRUE(fifo.finishesWithoutAWriter([&] { read = defaults()->objectForKey("Active File Path"); }));
+    EXPECT_TRUE(read.isNil());
+    EXPECT_TRUE(logMentions(log, "not a regular file"));
+    struct stat info {};
+    ASSERT_EQ(::lstat((file() + ".corrupt").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    defaults()->setObject(Value("/a.qtz"), "Active File Path");
+    ASSERT_TRUE(defaults()->synchronize());
+    EXPECT_EQ(fileContents(file()), Value(Value::Dictionary{{"Active File Path", Value("/a.qtz")}}));
+    ::unlink((file() + ".corrupt").c_str());
 }
 
 TEST_F(NSUserDefaultsTest, FileSpoiledWhileRunningIsKeptAsideAndRewrittenFromMemory) {

@@ -13,6 +13,7 @@
 #include "support/HostileInputs.h"
 #include "support/LogCapture.h"
 #include "support/ManualRunLoop.h"
+#include "support/NamedPipe.h"
 
 using appkit::NSImage;
 using appkit::NSMakeRect;
@@ -43,6 +44,7 @@ public:
         std::filesystem::create_directories(dir_);
     }
     ~TemporaryFiles() { std::filesystem::remove_all(dir_); }
+    std::string path(const std::string& name) const { return dir_ / name; }
     std::string write(const std::string& name, const std::string& contents) const {
         const auto path = dir_ / name;
         std::ofstream(path, std::ios::binary) << contents;
@@ -124,6 +126,25 @@ TEST(QCViewLoadTest, LoadsOurCompositionsAndRefusesEverythingElse) {
     EXPECT_FALSE(view->isLoaded());
     EXPECT_EQ(view->loadedPath(), std::nullopt);
     EXPECT_TRUE(view->inputKeys().empty());
+}
+
+// A named pipe as the active composition would hold the main thread until someone writes to it.
+TEST(QCViewLoadTest, NamedPipesAndFoldersAreRefusedAtOnceAndSayWhy) {
+    orvex::test::LogCapture log;
+    TemporaryFiles files;
+    orvex::test::NamedPipe fifo(files.path("c.qtz"));
+    std::filesystem::create_directories(files.path("folder.qtz"));
+    for (const auto& path : {fifo.path(), files.path("folder.qtz")}) {
+        auto view = std::make_shared<QCView>();
+        bool loaded = true;
+        EXPECT_TRUE(fifo.finishesWithoutAWriter([&] { loaded = view->loadCompositionFromFile(path); }))
+            << path;
+        EXPECT_FALSE(loaded) << path;
+    }
+    ASSERT_EQ(log.logLines().size(), 2u);
+    for (const auto& line : log.logLines()) {
+        EXPECT_NE(line.find("the file is not a regular file"), std::string::npos) << line;
+    }
 }
 
 TEST(QCViewLoadTest, BuiltInCompositionsPublishTheTrackAndFeedInputsInOrder) {
