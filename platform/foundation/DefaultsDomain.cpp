@@ -69,6 +69,7 @@ void DefaultsDomain::discard() {
     std::lock_guard lock(mutex_);
     discarded_ = true;
     changedKeys_.clear();
+    values_.clear();
 }
 
 bool DefaultsDomain::synchronize() {

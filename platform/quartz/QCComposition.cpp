@@ -90,7 +90,7 @@ std::optional<QCComposition> QCComposition::compositionWithData(const std::uint8
     auto tree =
         foundation::PropertyList::parse(std::string(reinterpret_cast<const char*>(data), size), &reason);
     if (!tree) {
-        error = "not an XML property list (" + reason + ")";
+        error = "not a property list (" + reason + ")";
         return std::nullopt;
     }
     return compositionWithPropertyList(tree->toValue(), error);

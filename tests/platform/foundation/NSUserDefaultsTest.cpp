@@ -161,6 +161,21 @@ TEST_F(NSUserDefaultsTest, TwoCallersOfOneModuleSeeEachOtherAtOnce) {
     EXPECT_EQ(ScreenSaverDefaults::defaultsForModuleWithName(""), nullptr);
 }
 
+// Another program may keep the domain's file in the binary format; our next write makes it XML.
+TEST_F(NSUserDefaultsTest, BinarySettingsFileIsReadAndMergedInto) {
+    std::string reason;
+    auto binary = PropertyList::fromValue(Value(everyKind()), &reason)->binary(&reason);
+    ASSERT_TRUE(binary) << reason;
+    writeFile(file(), *binary);
+    for (const auto& [key, value] : everyKind()) EXPECT_EQ(defaults()->objectForKey(key), value) << key;
+    defaults()->setObject(Value("new"), "Added");
+    ASSERT_TRUE(defaults()->synchronize());
+    Value::Dictionary expected = everyKind();
+    expected["Added"] = Value("new");
+    EXPECT_EQ(fileContents(file()), Value(expected));
+    EXPECT_TRUE(log.logLines().empty());
+}
+
 TEST_F(NSUserDefaultsTest, SynchronizeMergesWithKeysAnotherProcessWroteMeanwhile) {
     defaults()->setObject(Value("mine"), "Mine");
     defaults()->setObject(Value("to remove"), "Removed");

@@ -100,7 +100,6 @@ TEST(QCViewLoadTest, LoadsOurCompositionsAndRefusesEverythingElse) {
                                                                    "<string>Nope</string>"))},
         {"frame of three numbers", files.write("frame.qtz", replaced(small, "<real>0.25</real>", ""))},
         {"colour that is no colour", files.write("colour.qtz", replaced(small, "#203040", "navy"))},
-        {"binary property list", files.write("binary.qtz", binaryPropertyList(small))},
         {"binary list expanding exponentially",
          files.write("expanding.qtz", orvex::test::exponentialBinaryList())},
     };
@@ -118,6 +117,11 @@ TEST(QCViewLoadTest, LoadsOurCompositionsAndRefusesEverythingElse) {
     ASSERT_TRUE(view->loadCompositionFromFile(goodPath));
     EXPECT_EQ(view->loadedPath(), goodPath);
     EXPECT_EQ(view->inputKeys(), (std::vector<std::string>{"Title", "Count", "Picture", "Feed"}));
+
+    // The same composition written by another program as a binary property list.
+    auto binary = std::make_shared<QCView>();
+    ASSERT_TRUE(binary->loadCompositionFromFile(files.write("binary.qtz", binaryPropertyList(small))));
+    EXPECT_EQ(binary->inputKeys(), view->inputKeys());
 
     // A failed load keeps what was loaded.
     EXPECT_FALSE(view->loadCompositionFromFile(kFixtures + "NotAPlist.qtz"));
