@@ -1,6 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
+
+namespace foundation {
+class NSBundle;
+}
 
 // The one request the view sends to the companion application, in its two forms: the change query
 // ("/music/ChangeID") and the data query ("/music/Data"). Each carries a signed query: a new request
@@ -23,6 +28,9 @@ public:
     static const SigningKeys& builtInSigningKeys();
     // The plug-in's Info.plist values where they are texts, else the built-in keys; read once.
     static const SigningKeys& signingKeys();
+    // What signingKeys() reads from a bundle: its non-empty texts, else the built-in keys (with a log
+    // line that names the key, never its value).
+    static SigningKeys configuredSigningKeys(const std::shared_ptr<foundation::NSBundle>& bundle);
     // 9802, or the ORVEX_COMPANION_PORT environment variable when it holds a port number.
     static int port();
 
