@@ -10,6 +10,7 @@
 #include "foundation/NSBundle.h"
 #include "foundation/NSCharacterSet.h"
 #include "foundation/NSRunLoop.h"
+#include "foundation/NSURLSession.h"
 #include "foundation/NSUUID.h"
 #include "foundation/SystemLog.h"
 
@@ -53,6 +54,16 @@ VistrelQuery::SigningKeys VistrelQuery::configuredSigningKeys(
     const std::shared_ptr<foundation::NSBundle>& bundle) {
     return SigningKeys{configuredKey(bundle, kShortSigningKeyInfoKey, builtInSigningKeys().shortKey),
                        configuredKey(bundle, kLongSigningKeyInfoKey, builtInSigningKeys().longKey)};
+}
+
+std::shared_ptr<foundation::NSURLSession> VistrelQuery::session() {
+    // Never destroyed: a query may still start on a global queue while the process exits.
+    static const auto* session = new std::shared_ptr<foundation::NSURLSession>([] {
+        auto configuration = foundation::NSURLSession::sharedSession()->configuration();
+        configuration.maximumBodyBytes = kMaximumReplyBytes;
+        return foundation::NSURLSession::sessionWithConfiguration(configuration);
+    }());
+    return *session;
 }
 
 int VistrelQuery::port() {

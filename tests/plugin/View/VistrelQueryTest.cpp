@@ -3,10 +3,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <regex>
 
 #include "View/VistrelQuery.h"
 #include "foundation/NSBundle.h"
+#include "foundation/NSError.h"
+#include "foundation/NSHTTPURLResponse.h"
+#include "foundation/NSURLSession.h"
 #include "foundation/PropertyList.h"
 #include "servers/CompanionServer.h"
 #include "support/LogCapture.h"
@@ -142,4 +146,36 @@ TEST(VistrelQueryTest, UnusableSigningKeyOverridesSayWhatIsWrongAndNeverTheirVal
     EXPECT_EQ(keys.longKey, "long");
     EXPECT_EQ(VistrelQuery::configuredSigningKeys(nullptr).shortKey, builtIn.shortKey);
     EXPECT_EQ(log.logLines().size(), 2u);
+}
+
+// A companion reply is small; one past the cap costs no more than the cap and fails.
+TEST(VistrelQueryTest, RepliesAreCappedAtSixteenMebibytes) {
+    CompanionServer server(VistrelQuery::builtInSigningKeys().shortKey,
+                           VistrelQuery::builtInSigningKeys().longKey);
+    auto replyOf = [](std::size_t size) {
+        std::string body = "{\"ChangeID\":\"";
+        body.append(size - body.size() - 2, 'a').append("\"}");
+        return CompanionServer::json(body);
+    };
+    server.queueReply("/music/ChangeID", replyOf(VistrelQuery::kMaximumReplyBytes));
+    server.queueReply("/music/ChangeID", replyOf(VistrelQuery::kMaximumReplyBytes + 1));
+    for (std::size_t size : {VistrelQuery::kMaximumReplyBytes, VistrelQuery::kMaximumReplyBytes + 1}) {
+        std::promise<std::pair<std::size_t, long>> done;
+        auto result = done.get_future();
+        VistrelQuery::session()
+            ->dataTaskWithURL(VistrelQuery::address("", false, kIdentifier, kTimeStamp,
+                                                    VistrelQuery::builtInSigningKeys(), server.port()),
+                              [&done](std::optional<foundation::Value::Bytes> body,
+                                      std::shared_ptr<foundation::NSHTTPURLResponse>,
+                                      std::shared_ptr<foundation::NSError> error) {
+                                  done.set_value({body ? body->size() : 0, error ? error->code() : 0});
+                              })
+            ->resume();
+        ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready) << size;
+        if (size == VistrelQuery::kMaximumReplyBytes) {
+            EXPECT_EQ(result.get(), std::make_pair(size, 0L));
+        } else {
+            EXPECT_EQ(result.get(), std::make_pair(std::size_t{0}, -1103L));
+        }
+    }
 }
