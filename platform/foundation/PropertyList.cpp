@@ -311,34 +311,28 @@ Value PropertyList::toValue() const {
 }
 
 std::optional<std::string> PropertyList::xml(std::string* reason) const {
-    auto fail = [&](const char* why) -> std::optional<std::string> {
-        if (reason) *reason = why;
-        return std::nullopt;
-    };
-    if (!node_) return fail("there is nothing to write");
-    auto text = xmlText(node_);
-    if (!text) return fail("the XML writer failed");
-    // Write only what reads back: a file the next start cannot parse would cost every stored value.
-    std::string ignored;
-    auto reread = parse(*text, &ignored);
-    if (!reread) return fail("the XML written does not parse back");
-    if (!sameValue(toValue(), reread->toValue())) return fail("the XML written does not read back the same");
-    return text;
+    return written(xmlText, "the XML", reason);
 }
 
 std::optional<std::string> PropertyList::binary(std::string* reason) const {
-    auto fail = [&](const char* why) -> std::optional<std::string> {
+    return written(binaryBytes, "the binary list", reason);
+}
+
+std::optional<std::string> PropertyList::written(std::optional<std::string> (*writer)(void*),
+                                                 const char* what, std::string* reason) const {
+    auto fail = [&](const std::string& why) -> std::optional<std::string> {
         if (reason) *reason = why;
         return std::nullopt;
     };
     if (!node_) return fail("there is nothing to write");
-    auto bytes = binaryBytes(node_);
-    if (!bytes) return fail("the binary writer failed");
+    auto bytes = writer(node_);
+    if (!bytes) return fail(std::string(what) + " writer failed");
+    // Write only what reads back: a file the next start cannot parse would cost every stored value.
     std::string ignored;
     auto reread = parse(*bytes, &ignored);
-    if (!reread) return fail("the binary list written does not parse back");
+    if (!reread) return fail(std::string(what) + " written does not parse back");
     if (!sameValue(toValue(), reread->toValue()))
-        return fail("the binary list written does not read back the same");
+        return fail(std::string(what) + " written does not read back the same");
     return bytes;
 }
 

@@ -48,6 +48,9 @@ public:
 
 private:
     explicit PropertyList(void* node) : node_(node) {}
+    // What `writer` makes of the tree, when it parses back to the same tree.
+    std::optional<std::string> written(std::optional<std::string> (*writer)(void*), const char* what,
+                                       std::string* reason) const;
     void* node_ = nullptr;  // plist_t
 };
 
