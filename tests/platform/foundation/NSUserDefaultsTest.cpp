@@ -521,7 +521,9 @@ TEST_F(NSUserDefaultsAutosaveConcurrency, ChangesReachTheFileTogetherSoonAfterTh
     EXPECT_TRUE(log.logLines().empty());
 }
 
-TEST_F(NSUserDefaultsAutosaveConcurrency, PendingChangesAreWrittenWhenTheProcessEnds) {
+// Not a concurrency suite: its children start the writer thread after a fork, which ThreadSanitizer
+// cannot follow.
+TEST_F(NSUserDefaultsTest, PendingChangesAreWrittenWhenTheProcessEnds) {
     // How the child ends, and what its end must look like.
     const std::vector<std::pair<const char*, int>> endings{
         {"exit", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}};
