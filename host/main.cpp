@@ -17,6 +17,7 @@
 #include "appkit/NSScreen.h"
 #include "appkit/NSWindow.h"
 #include "foundation/NSRunLoop.h"
+#include "foundation/NSUserDefaults.h"
 #include "scripting/ScriptedPlayer.h"
 
 namespace {
@@ -201,6 +202,8 @@ int main(int argc, char** argv) {
 
     const int status = finish(*options, hosted, presentation != nullptr);
     if (signalFd >= 0) close(signalFd);
-    // The plug-in keeps timers and delayed work for the life of the process: leave without tearing down.
+    // The plug-in keeps timers and delayed work for the life of the process: leave without tearing down,
+    // once the settings it changed are on disk.
+    foundation::NSUserDefaults::writePendingChanges();
     _exit(status);
 }

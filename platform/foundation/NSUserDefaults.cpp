@@ -130,6 +130,10 @@ bool NSUserDefaults::synchronize() {
     return domain()->synchronize();
 }
 
+void NSUserDefaults::writePendingChanges() {
+    writeEveryPendingDomain();
+}
+
 std::optional<std::string> NSUserDefaults::domainName() const {
     return domainName_;
 }

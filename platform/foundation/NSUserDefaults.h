@@ -38,6 +38,9 @@ public:
     // failure (logged). Always true for an in-memory domain.
     bool synchronize();
     std::optional<std::string> domainName() const;
+    // Writes every domain's changes not yet written. Runs by itself at exit(); a process that leaves
+    // by _exit() calls it first.
+    static void writePendingChanges();
 
     // Forgets every domain in memory and the changes not yet written, as a killed process would; the
     // next access reads the files again.
