@@ -28,6 +28,7 @@
 #include "appkit/NSScreen.h"
 #include "appkit/NSWindow.h"
 #include "foundation/NSRunLoop.h"
+#include "foundation/NSUserDefaults.h"
 #include "scripting/ScriptedPlayer.h"
 
 namespace {
@@ -260,6 +261,8 @@ int main(int argc, char** argv) {
     // find nothing to hand back.
     for (const auto& h : hosted) h.view->tearDown();
     if (signalFd >= 0) close(signalFd);
-    // Loader and worker threads may still be ending their last replies: leave without waiting for them.
+    // Loader and worker threads may still be ending their last replies: leave without waiting for them,
+    // once the settings the plug-in changed are on disk.
+    foundation::NSUserDefaults::writePendingChanges();
     _exit(status);
 }

@@ -44,10 +44,8 @@ struct QCLayer {
     std::shared_ptr<foundation::NSObject> placeholderImage;
 };
 
-// A composition file: an XML property list holding "OrvexCompositionVersion" 1, the published
-// "Inputs" in publication order, a "Background" colour and the "Layers" drawn in order. Binary
-// property lists are refused: their shared references let a few hundred bytes expand into an
-// exponential tree.
+// A composition file: an XML or binary property list holding "OrvexCompositionVersion" 1, the
+// published "Inputs" in publication order, a "Background" colour and the "Layers" drawn in order.
 class QCComposition {
 public:
     static constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
