@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 
 #include "support/ChildProcess.h"
@@ -32,9 +33,15 @@ void hostIdle(benchmark::State& state, bool onScreen) {
             environment["DISPLAY"] = server->display();
             arguments.push_back("--window");
         }
+        // A minute of silence otherwise: say what is running and for how long.
+        const char* mode = onScreen ? "in a window" : "headless";
+        std::fprintf(stderr, "bench_host_idle: the host idles %s for %.0f s...\n", mode, kIdleSeconds);
+        std::fflush(stderr);
         const auto start = std::chrono::steady_clock::now();
         orvex::test::ChildProcess host(ORVEX_HOST_BINARY, arguments, environment);
         const auto status = host.wait(kIdleSeconds + 60);
+        std::fprintf(stderr, "bench_host_idle: %s run done\n", mode);
+        std::fflush(stderr);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(wall);
         const auto usage = host.resourceUsage();

@@ -119,6 +119,7 @@ void packetToSquareArtworkInput(benchmark::State& state) {
         benchmark::DoNotOptimize(view->viewQuartzComposition()->valueForInputKey("Artwork"));
     }
     state.counters["reply_bytes"] = static_cast<double>(reply.size());
+    view->tearDown();
     loop.reset();
     std::filesystem::remove_all(home);
 }

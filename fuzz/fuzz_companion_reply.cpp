@@ -9,6 +9,8 @@
 #include "foundation/Clock.h"
 #include "foundation/NSProcessInfo.h"
 #include "foundation/NSRunLoop.h"
+#include "foundation/StandardOutput.h"
+#include "foundation/SystemLog.h"
 #include "screensaver/ScreenSaverModule.h"
 
 extern "C" screensaver::ViewFactory ScreenSaverModulePrincipalClass(const char*, const char*);
@@ -19,6 +21,9 @@ std::shared_ptr<OrvexView> makeView() {
     // Before 10.14 the view sends no request: the changed-identifier step only does its bookkeeping.
     foundation::NSProcessInfo::processInfo().setOperatingSystemVersion({10, 13, 0});
     foundation::NSRunLoop::mainRunLoop().setClock(std::make_shared<foundation::ManualClock>());
+    // The error line of every body that is not JSON would flood the fuzzer's own report.
+    foundation::StandardOutput::setSink([](const std::string&) {});
+    foundation::SystemLog::setSink([](const std::string&) {});
     ScreenSaverModulePrincipalClass("OrvexView", ORVEX_BUNDLE_DIR);
     auto view = std::make_shared<OrvexView>();
     view->initWithFrame(appkit::NSMakeRect(0, 0, 64, 48), false);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "foundation/NSRunLoop.h"
 #include "foundation/NSUserDefaults.h"
 #include "foundation/SystemLog.h"
 #include "screensaver/ScreenSaverDefaults.h"
@@ -53,5 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (written && defaults->stringForKey("Active File Path") != "/fuzz/Clock.qtz") __builtin_trap();
     if (written && std::filesystem::exists(folder + "/fuzz.domain.plist.corrupt.1")) __builtin_trap();
     foundation::NSUserDefaults::resetForTesting();
+    // The writes the changes scheduled on the run loop, which never runs here.
+    foundation::NSRunLoop::mainRunLoop().reset();
     return 0;
 }

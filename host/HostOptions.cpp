@@ -64,6 +64,16 @@ std::optional<HostOptions> HostOptions::parse(int argc, char** argv, const std::
     HostOptions options;
     options.bundlePath = defaultBundle;
     auto present = [&](Presentation mode, const std::string& arg) {
+        // xscreensaver's preview adds a window id to the hack's own command (--root): as its hacks
+        // do, the window id wins.
+        const auto rootAndWindowId = [](Presentation a, Presentation b) {
+            return (a == Presentation::Root && b == Presentation::WindowId) ||
+                   (a == Presentation::WindowId && b == Presentation::Root);
+        };
+        if (rootAndWindowId(options.presentation, mode)) {
+            options.presentation = Presentation::WindowId;
+            return true;
+        }
         if (options.presentation != Presentation::Headless && options.presentation != mode) {
             error = arg + ": --window, --window-id and --root exclude one another";
             return false;

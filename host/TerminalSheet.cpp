@@ -175,15 +175,12 @@ TerminalSheet::~TerminalSheet() {
 
 void TerminalSheet::begin(const std::shared_ptr<appkit::NSWindow>& hostWindow) {
     terminal_.enter();
-    foundation::SystemLog::setSink([this](const std::string& line) {
-        std::lock_guard lock(messagesMutex_);
-        transcript_.emplace_back(true, line);
-        messages_.push_back(line);
-        if (messages_.size() > kKeptMessages) messages_.pop_front();
-    });
+    // The terminal is the sheet's: log lines go to the system log only, never onto the sheet.
+    foundation::SystemLog::setSink(
+        [](const std::string& line) { foundation::SystemLog::writeToSyslog(line); });
     foundation::StandardOutput::setSink([this](const std::string& line) {
         std::lock_guard lock(messagesMutex_);
-        transcript_.emplace_back(false, line);
+        transcript_.push_back(line);
     });
     appkit::NSOpenPanel::setPresenter(std::make_shared<PanelPresenter>(weak_from_this()));
     appkit::NSAlert::setPresenter(
@@ -193,6 +190,7 @@ void TerminalSheet::begin(const std::shared_ptr<appkit::NSWindow>& hostWindow) {
         if (auto sheet = weak.lock()) sheet->sheetDidEnd();
     };
     appkit::NSApplication::sharedApplication()->beginSheet(sheet_, hostWindow, didEnd);
+    shownList_ = listState();
     inputSource_ = loop_.addSource(STDIN_FILENO, [this] { readKeys(); });
     scheduleRedraw();
 }
@@ -220,18 +218,12 @@ void TerminalSheet::finish() {
     foundation::SystemLog::setSink(nullptr);
     foundation::StandardOutput::setSink(nullptr);
     terminal_.restore();
-    std::vector<std::pair<bool, std::string>> transcript;
+    std::vector<std::string> transcript;
     {
         std::lock_guard lock(messagesMutex_);
         transcript.swap(transcript_);
     }
-    for (const auto& [isLog, line] : transcript) {
-        if (isLog) {
-            foundation::SystemLog::write(line);
-        } else {
-            foundation::StandardOutput::writeLine(line);
-        }
-    }
+    for (const auto& line : transcript) foundation::StandardOutput::writeLine(line);
 }
 
 // MARK: Keys
@@ -284,6 +276,12 @@ void TerminalSheet::handleSheetKey(const std::shared_ptr<NSEvent>& event) {
         return;
     }
     auto table = std::dynamic_pointer_cast<NSTableView>(focused);
+    if (code == appkit::kVK_ForwardDelete && table) {
+        // The PC keyboard's Delete removes from the list as Backspace (the Mac's Delete) does.
+        sheet_->sendEvent(*NSEvent::keyEventWithType(appkit::NSEventType::KeyDown, appkit::NSPoint{},
+                                                     event->modifierFlags(), 0, "\x7f", appkit::kVK_Delete));
+        return;
+    }
     if (code == appkit::kVK_None &&
         (event->characters() == "menu" || (table && event->characters() == "m"))) {
         openContextMenu();
@@ -357,6 +355,7 @@ void TerminalSheet::handlePanelKey(const std::shared_ptr<NSEvent>& event) {
             return;
         }
         case appkit::kVK_Delete:
+        case appkit::kVK_ForwardDelete:  // typing goes at the end: both erase the last character
             while (!panelLine_.empty() && (static_cast<unsigned char>(panelLine_.back()) & 0xC0) == 0x80) {
                 panelLine_.pop_back();
             }
@@ -492,7 +491,41 @@ void TerminalSheet::scheduleRedraw() {
     redraw();
 }
 
+std::pair<std::vector<std::string>, std::string> TerminalSheet::listState() const {
+    std::pair<std::vector<std::string>, std::string> state;
+    for (const auto& control : controls()) {
+        if (auto search = std::dynamic_pointer_cast<appkit::NSSearchField>(control)) {
+            state.second = search->stringValue();
+        } else if (auto table = std::dynamic_pointer_cast<NSTableView>(control)) {
+            for (long row = 0; row < table->numberOfRows(); ++row)
+                state.first.push_back(table->objectValue(0, row).description());
+        }
+    }
+    return state;
+}
+
+void TerminalSheet::noteListChanges() {
+    auto state = listState();
+    if (state == shownList_) return;
+    if (state.second == shownList_.second) {
+        const auto missingFrom = [](const std::vector<std::string>& from,
+                                    const std::vector<std::string>& in) {
+            std::string names;
+            for (const auto& name : from)
+                if (std::find(in.begin(), in.end(), name) == in.end())
+                    names += (names.empty() ? "" : ", ") + name;
+            return names;
+        };
+        const std::string added = missingFrom(state.first, shownList_.first);
+        const std::string removed = missingFrom(shownList_.first, state.first);
+        if (!added.empty()) showMessage("Added: " + added);
+        if (!removed.empty()) showMessage("Removed: " + removed);
+    }
+    shownList_ = std::move(state);
+}
+
 void TerminalSheet::redraw() {
+    noteListChanges();
     std::string frame = "\x1b[H";
     for (const auto& line : frameLines(terminal_.columns())) frame += line + "\x1b[0m\x1b[K\r\n";
     frame += "\x1b[J";
@@ -651,6 +684,7 @@ std::vector<std::string> TerminalSheet::frameLines(int columns) {
     lines.push_back(fit(focusLine, lineWidth));
     lines.push_back(" " + dim(fit(printable(latestMessage()), lineWidth - 1)));
     lines.push_back(
-        dim(fit(" Tab move · ↑↓ select · Del remove · m menu · Enter/Space press · Esc cancel", lineWidth)));
+        dim(fit(" Tab move · ↑↓ select · Backspace/Delete remove · m menu · Enter/Space press · Esc cancel",
+                lineWidth)));
     return lines;
 }

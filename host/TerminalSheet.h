@@ -71,6 +71,10 @@ private:
     std::vector<std::string> tableLines(const std::shared_ptr<appkit::NSControl>& control, int width,
                                         bool focused) const;
     void showMessage(std::string message);
+    // The list's rows and the search text; a change of the rows under the same search is something
+    // the sheet did (an add or a removal), and the status line says so.
+    std::pair<std::vector<std::string>, std::string> listState() const;
+    void noteListChanges();
     std::string latestMessage();
 
     std::shared_ptr<appkit::NSWindow> sheet_;
@@ -81,6 +85,7 @@ private:
     int shownAlerts_ = 0;
     foundation::NSRunLoop::Token redrawTimer_ = 0;
     std::string lastFrame_;
+    std::pair<std::vector<std::string>, std::string> shownList_;
     bool ended_ = false;
 
     std::shared_ptr<appkit::NSMenu> menu_;
@@ -89,8 +94,9 @@ private:
     std::string panelLine_;
     std::vector<std::string> panelChosen_;
 
-    // Lines the plug-in logs or prints while the sheet is shown; they are written out at the end.
+    // What the sheet did, for its status line; and the lines the plug-in prints while the sheet is
+    // shown, written out at the end (its log lines go to the system log alone meanwhile).
     std::mutex messagesMutex_;
     std::deque<std::string> messages_;
-    std::vector<std::pair<bool, std::string>> transcript_;
+    std::vector<std::string> transcript_;
 };

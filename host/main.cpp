@@ -1,11 +1,15 @@
 // orvex-saver: the screen-saver host. Loads the plug-in bundle, makes its principal view, puts it in a
 // window on a screen, runs the main run loop, and reports the last frame and the composition's inputs.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "DesktopAppearance.h"
@@ -24,6 +28,7 @@
 #include "appkit/NSScreen.h"
 #include "appkit/NSWindow.h"
 #include "foundation/NSRunLoop.h"
+#include "foundation/NSUserDefaults.h"
 #include "scripting/ScriptedPlayer.h"
 
 namespace {
@@ -92,6 +97,25 @@ std::string reportPath(const std::string& path, std::size_t index) {
     return path.substr(0, dot) + "-" + std::to_string(index + 1) + path.substr(dot);
 }
 
+// A report file can be written where the options say: checked at start, so a run is not spent on
+// reports that cannot be kept. Only a plain file (or none yet) is taken; a file made for the check goes.
+bool canWriteReport(const std::string& path, const char* what, std::string& error) {
+    struct stat status;
+    const bool existed = ::stat(path.c_str(), &status) == 0;
+    if (existed && !S_ISREG(status.st_mode)) {
+        error = std::string("cannot write the ") + what + " " + path + ": not a regular file";
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0) {
+        error = std::string("cannot write the ") + what + " " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    if (!existed) ::unlink(path.c_str());
+    return true;
+}
+
 struct HostedView {
     std::shared_ptr<appkit::NSWindow> window;
     std::shared_ptr<screensaver::ScreenSaverView> view;
@@ -148,6 +172,11 @@ int main(int argc, char** argv) {
     if (options->help) {
         std::cout << HostOptions::usage();
         return 0;
+    }
+    if ((options->snapshotPath && !canWriteReport(*options->snapshotPath, "snapshot", error)) ||
+        (options->dumpInputsPath && !canWriteReport(*options->dumpInputsPath, "inputs", error))) {
+        std::cerr << "orvex-saver: " << error << "\n";
+        return 2;
     }
     foundation::NSProcessInfo::processInfo().setOperatingSystemVersion(options->systemVersion);
     appkit::NSAppearance::setSystemAppearanceName(DesktopAppearance::appearanceName(options->appearance));
@@ -228,7 +257,12 @@ int main(int argc, char** argv) {
     sheet.reset();
 
     const int status = finish(*options, hosted, presentation != nullptr);
+    // Done with the views: they let go of their timers and delayed work, and replies still in flight
+    // find nothing to hand back.
+    for (const auto& h : hosted) h.view->tearDown();
     if (signalFd >= 0) close(signalFd);
-    // The plug-in keeps timers and delayed work for the life of the process: leave without tearing down.
+    // Loader and worker threads may still be ending their last replies: leave without waiting for them,
+    // once the settings the plug-in changed are on disk.
+    foundation::NSUserDefaults::writePendingChanges();
     _exit(status);
 }

@@ -3,9 +3,9 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <mutex>
 
@@ -13,6 +13,7 @@
 #include "appkit/ImageDrawing.h"
 #include "appkit/NSGraphicsContext.h"
 #include "appkit/TIFFWriter.h"
+#include "foundation/InputFile.h"
 #include "foundation/NSBundle.h"
 #include "foundation/SystemLog.h"
 #include "quartz/CGImage.h"
@@ -47,14 +48,15 @@ std::shared_ptr<NSImage> NSImage::initWithData(const std::uint8_t* data, std::si
 }
 
 std::shared_ptr<NSImage> NSImage::initWithContentsOfFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return nullptr;
-    const std::streamoff length = in.tellg();
-    if (length <= 0 || static_cast<std::uint64_t>(length) > kMaxImageFileBytes) return nullptr;
-    foundation::Value::Bytes bytes(static_cast<std::size_t>(length));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), length)) return nullptr;
-    return initWithData(bytes);
+    std::string reason;
+    int systemError = 0;
+    auto bytes = foundation::InputFile::read(path, kMaxImageFileBytes, &reason, &systemError);
+    if (!bytes) {
+        // A file that is not there is an ordinary miss; anything else is worth a line.
+        if (systemError != ENOENT) foundation::NSLog("NSImage: cannot read %@ (%@)", {path, reason});
+        return nullptr;
+    }
+    return initWithData(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
 }
 
 std::shared_ptr<NSImage> NSImage::initWithSize(NSSize size) {

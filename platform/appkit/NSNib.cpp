@@ -1,10 +1,8 @@
 #include "appkit/NSNib.h"
 
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 
 #include "appkit/NSButton.h"
 #include "appkit/NSControl.h"
@@ -14,6 +12,7 @@
 #include "appkit/NSTableView.h"
 #include "appkit/NSTextField.h"
 #include "appkit/NSWindow.h"
+#include "foundation/InputFile.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSKeyValueCoding.h"
 #include "foundation/PropertyList.h"
@@ -275,18 +274,13 @@ std::shared_ptr<NSNib> NSNib::nibWithNibNamed(const std::string& name,
         foundation::NSLog("Could not find the nib named %@", {name});
         return nullptr;
     }
-    std::ifstream in(*path, std::ios::binary);
-    std::string bytes;
-    if (in) {
-        std::ostringstream buffer;
-        buffer << in.rdbuf();
-        bytes = buffer.str();
-    }
-    if (!in || bytes.empty()) {
-        foundation::NSLog("Could not read the nib %@", {*path});
+    std::string reason = "it is empty";
+    auto bytes = foundation::InputFile::read(*path, kMaximumNibBytes, &reason);
+    if (!bytes || bytes->empty()) {
+        foundation::NSLog("Could not read the nib %@ (%@)", {*path, reason});
         return nullptr;
     }
-    return nibWithData(bytes, name);
+    return nibWithData(*bytes, name);
 }
 
 std::shared_ptr<NSNib> NSNib::nibWithData(const std::string& bytes, const std::string& name) {

@@ -15,8 +15,8 @@ namespace foundation {
 class AtomicFile {
 public:
     // Writes `bytes` as the whole contents of `path`. A file that exists keeps its permission bits; a
-    // new one gets `mode`. False with a reason when nothing was replaced (the old file is untouched
-    // and no temporary file is left behind).
+    // new one gets `mode`. False with a reason on failure: the old file is then untouched and no
+    // temporary file is left behind, unless only the last step failed, making the rename durable.
     static bool write(const std::string& path, std::string_view bytes, mode_t mode = 0644,
                       std::string* reason = nullptr);
 

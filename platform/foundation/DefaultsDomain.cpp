@@ -1,5 +1,7 @@
 #include "foundation/DefaultsDomain.h"
 
+#include "dispatch/DispatchQueue.h"
+
 namespace foundation {
 
 DefaultsDomain::DefaultsDomain(std::optional<std::string> name) : name_(std::move(name)) {
@@ -24,40 +26,98 @@ Value DefaultsDomain::object(const std::string& key) {
 }
 
 void DefaultsDomain::setObject(const Value& value, const std::string& key) {
-    std::lock_guard lock(mutex_);
-    loadIfNeeded();
-    if (value.isNil()) {
-        values_.erase(key);
-    } else {
-        values_[key] = value;
+    bool scheduleWrite = false;
+    {
+        std::lock_guard lock(mutex_);
+        loadIfNeeded();
+        if (value.isNil()) {
+            values_.erase(key);
+        } else {
+            values_[key] = value;
+        }
+        if (!name_ || discarded_) return;
+        changedKeys_.insert(key);
+        scheduleWrite = !autosaveScheduled_;
+        autosaveScheduled_ = true;
     }
-    if (name_) changedKeys_.insert(key);
+    if (scheduleWrite) {
+        // Timed on the main run loop, written off it.
+        dispatch::dispatch_after(autosaveDelay,
+                                 dispatch::dispatch_get_global_queue(dispatch::QualityOfService::Utility),
+                                 [self = shared_from_this()] { self->autosave(); });
+    }
+}
+
+void DefaultsDomain::autosave() {
+    {
+        std::lock_guard lock(mutex_);
+        autosaveScheduled_ = false;
+    }
+    writePendingChanges();
+}
+
+void DefaultsDomain::writePendingChanges() {
+    {
+        std::lock_guard lock(mutex_);
+        if (discarded_ || changedKeys_.empty()) return;
+    }
+    synchronize();
+}
+
+void DefaultsDomain::discard() {
+    std::lock_guard writing(writeMutex_);
+    std::lock_guard lock(mutex_);
+    discarded_ = true;
+    changedKeys_.clear();
+    values_.clear();
 }
 
 bool DefaultsDomain::synchronize() {
-    std::lock_guard lock(mutex_);
-    loadIfNeeded();
-    if (!name_) return true;
+    std::lock_guard writing(writeMutex_);
     DefaultsFile::Changes changes;
-    for (const auto& key : changedKeys_) {
-        auto found = values_.find(key);
-        if (found == values_.end()) {
-            changes.emplace(key, std::nullopt);
-        } else {
-            // Every stored value was checked by setObject, so this conversion succeeds.
-            changes.emplace(key, PropertyList::fromValue(found->second, nullptr));
+    std::set<std::string> written;
+    Value::Dictionary snapshot;
+    {
+        std::lock_guard lock(mutex_);
+        loadIfNeeded();
+        if (!name_ || discarded_) return true;
+        for (const auto& key : changedKeys_) {
+            auto found = values_.find(key);
+            if (found == values_.end()) {
+                changes.emplace(key, std::nullopt);
+            } else {
+                // Every stored value was checked by setObject, so this conversion succeeds.
+                changes.emplace(key, PropertyList::fromValue(found->second, nullptr));
+            }
         }
+        snapshot = values_;
+        written.swap(changedKeys_);
     }
-    auto everything = [this] {
-        auto tree = PropertyList::fromValue(Value(values_), nullptr);
+    auto everything = [&snapshot] {
+        auto tree = PropertyList::fromValue(Value(snapshot), nullptr);
         return tree ? *tree : PropertyList::emptyDictionary();
     };
     auto stored = file_->merge(changes, everything);
-    if (!stored) return false;
-    // From now on this process sees what the file holds, other processes' keys included.
+
+    std::lock_guard lock(mutex_);
+    if (!stored) {
+        // Still to be written, with whatever changed meanwhile.
+        changedKeys_.insert(written.begin(), written.end());
+        return false;
+    }
+    // From now on this process sees what the file holds, other processes' keys included, except for
+    // the keys changed while it was written: those are still to be written.
     Value contents = stored->toValue();
-    values_ = contents.dictionary() ? *contents.dictionary() : Value::Dictionary();
-    changedKeys_.clear();
+    Value::Dictionary fresh = contents.dictionary() ? *contents.dictionary() : Value::Dictionary();
+    for (const auto& key : changedKeys_) {
+        auto found = values_.find(key);
+        if (found == values_.end()) {
+            fresh.erase(key);
+        } else {
+            fresh[key] = found->second;
+        }
+    }
+    values_ = std::move(fresh);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -11,26 +12,41 @@
 namespace foundation {
 
 // The values of one defaults domain in this process, shared by every reader and writer of it. A
-// named domain reads its file at first use and writes back, on synchronize, only the keys this
-// process changed, so values other processes stored meanwhile survive. Safe from any thread.
-class DefaultsDomain {
-  public:
+// named domain reads its file at first use and writes back only the keys this process changed, so
+// values other processes stored meanwhile survive: on synchronize, and on its own soon after a change
+// (the changes of that time written together, on a global queue). Safe from any thread; the file is
+// written without holding the values' lock, so readers and writers never wait for the disk.
+class DefaultsDomain : public std::enable_shared_from_this<DefaultsDomain> {
+public:
+    // How long after a change the domain writes it by itself.
+    static constexpr double autosaveDelay = 0.5;
+
     // A persisted domain of that name, or (nullopt) one that lives only in memory.
     explicit DefaultsDomain(std::optional<std::string> name);
 
     const std::optional<std::string>& name() const { return name_; }
     Value object(const std::string& key);
-    // A nil value removes the key. The value must already be known storable.
+    // A nil value removes the key. The value must already be known storable. A named domain must be
+    // owned by a shared_ptr: the change schedules its write.
     void setObject(const Value& value, const std::string& key);
     bool synchronize();
+    // Writes what changed since the last write, if anything did.
+    void writePendingChanges();
+    // Forgets the changes not yet written, as a killed process would, once a write under way is done;
+    // nothing is written for this object afterwards.
+    void discard();
 
-  private:
+private:
     void loadIfNeeded();  // with mutex_ held
+    void autosave();
 
+    std::mutex writeMutex_;  // one write at a time; taken before mutex_
     std::mutex mutex_;
     const std::optional<std::string> name_;
     std::optional<DefaultsFile> file_;
     bool loaded_ = false;
+    bool autosaveScheduled_ = false;
+    bool discarded_ = false;
     Value::Dictionary values_;
     std::set<std::string> changedKeys_;
 };

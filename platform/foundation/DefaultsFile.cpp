@@ -14,6 +14,7 @@
 
 #include "foundation/AtomicFile.h"
 #include "foundation/FileDescriptor.h"
+#include "foundation/InputFile.h"
 #include "foundation/SystemLog.h"
 
 namespace foundation {
@@ -21,7 +22,7 @@ namespace foundation {
 namespace {
 
 // Larger files are not settings; they are set aside like any other unreadable file.
-constexpr off_t maximumFileSize = 64 << 20;
+constexpr std::size_t maximumFileSize = 64 << 20;
 constexpr int maximumSetAsideNumber = 10000;
 
 std::string errorText(int error) {
@@ -113,42 +114,10 @@ std::string DefaultsFile::fileNameForDomain(const std::string& domainName) {
 }
 
 DefaultsFile::ReadResult DefaultsFile::read(PropertyList& tree, std::string& reason) const {
-    FileDescriptor fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) {
-        if (errno == ENOENT) return ReadResult::Missing;
-        reason = errorText(errno);
-        return ReadResult::Unreadable;
-    }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
-        reason = errorText(errno);
-        return ReadResult::Unreadable;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        reason = "it is not a regular file";
-        return ReadResult::Unreadable;
-    }
-    if (info.st_size > maximumFileSize) {
-        reason = "it is too large";
-        return ReadResult::Unreadable;
-    }
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            reason = errorText(errno);
-            return ReadResult::Unreadable;
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-        if (bytes.size() > static_cast<std::size_t>(maximumFileSize)) {
-            reason = "it is too large";
-            return ReadResult::Unreadable;
-        }
-    }
-    auto parsed = PropertyList::parse(bytes, &reason);
+    int error = 0;
+    auto bytes = InputFile::read(path_, maximumFileSize, &reason, &error);
+    if (!bytes) return error == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
+    auto parsed = PropertyList::parse(*bytes, &reason);
     if (!parsed) return ReadResult::Unreadable;
     if (!parsed->isDictionary()) {
         reason = "it is not a dictionary";

@@ -19,12 +19,22 @@ bool isWithinCalendarRange(double date) {
            std::fabs((date + kTimeIntervalSince1970) * 1000.0) < kCalendarLimitMilliseconds;
 }
 
-// A date stored as seconds since 2001 carries a binary rounding error of well under a microsecond, which
-// would turn 09.042 into 09.041 once the fraction is truncated; real fractions are kept.
+// How many units in the last place of a date its own rounding error may span.
+constexpr double snapUlps = 4;
+
+// A date held as seconds since 2001 is off by up to half a unit in its last place, which would turn
+// 09.042 into 09.041 once the fraction is cut; a fraction within a few such units of a whole
+// millisecond snaps to it. Any real fraction is still cut, so 09.999999 never carries into the next
+// second.
 UDate icuDate(double date) {
-    double milliseconds = (date + kTimeIntervalSince1970) * 1000.0;
-    double whole = std::round(milliseconds);
-    return std::fabs(milliseconds - whole) < 1e-3 ? whole : milliseconds;
+    if (!std::isfinite(date)) return date;
+    const double seconds = std::floor(date);
+    const double fraction = date - seconds;  // exact
+    const double tolerance = snapUlps * (std::nextafter(std::fabs(date), INFINITY) - std::fabs(date)) * 1000.0;
+    double milliseconds = fraction * 1000.0;
+    const double nearest = std::round(milliseconds);
+    if (std::fabs(milliseconds - nearest) <= tolerance) milliseconds = nearest;
+    return (seconds + kTimeIntervalSince1970) * 1000.0 + milliseconds;
 }
 
 double dateFromICU(UDate milliseconds) {

@@ -18,7 +18,8 @@ namespace foundation::icudates {
 
 // Whether ICU's calendars can hold the date: finite and a few million years either side of now.
 bool isWithinCalendarRange(double date);
-// ICU's milliseconds for a date; values within a microsecond of a whole millisecond snap to it.
+// ICU's milliseconds for a date; a fraction within the date's own float error of a whole millisecond
+// snaps to it, any other is kept (and cut, never rounded, by a pattern's fraction).
 UDate icuDate(double date);
 double dateFromICU(UDate milliseconds);
 

@@ -1,11 +1,11 @@
 #include "foundation/NSBundle.h"
 
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 
+#include "foundation/InputFile.h"
 #include "foundation/PropertyList.h"
 #include "foundation/SystemLog.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* hostIdentifier = "org.orvex.saver-host";
 // Info.plist files are small; anything larger is not one.
-constexpr std::uintmax_t maximumInfoSize = 1 << 20;
+constexpr std::size_t maximumInfoSize = 1 << 20;
 
 struct BundleRegistry {
     std::mutex mutex;
@@ -38,21 +38,15 @@ std::string normalisedFolderPath(const std::string& path) {
 
 Value readInfoDictionary(const std::string& bundlePath) {
     std::string infoPath = bundlePath + "/Contents/Info.plist";
-    std::error_code ec;
-    if (!std::filesystem::exists(infoPath, ec)) return Value(Value::Dictionary());
     std::string reason;
-    if (!std::filesystem::is_regular_file(infoPath, ec)) {
-        reason = "it is not a file";
-    } else if (std::filesystem::file_size(infoPath, ec) > maximumInfoSize || ec) {
-        reason = "it is too large";
-    } else {
-        std::ifstream in(infoPath, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        if (auto tree = PropertyList::parse(bytes.str(), &reason)) {
+    int systemError = 0;
+    if (auto bytes = InputFile::read(infoPath, maximumInfoSize, &reason, &systemError)) {
+        if (auto tree = PropertyList::parse(*bytes, &reason)) {
             if (tree->isDictionary()) return tree->toValue();
             reason = "it is not a dictionary";
         }
+    } else if (systemError == ENOENT) {
+        return Value(Value::Dictionary());
     }
     NSLog("NSBundle: cannot read %@ (%@)", {infoPath, reason});
     return Value(Value::Dictionary());

@@ -75,10 +75,12 @@ void NSRunLoop::cancelPerforms(const void* target) {
     }
 }
 
-bool NSRunLoop::takeDue(double now, Block& out) {
+bool NSRunLoop::takeDue(double now, Block& out, std::uint64_t before) {
     std::lock_guard lock(mutex_);
+    // In time order; what was scheduled since the turn began, and what the current mode holds back,
+    // waits.
     for (auto it = schedule_.begin(); it != schedule_.end() && it->first.first <= now; ++it) {
-        if (!runsInCurrentMode(it->second)) continue;
+        if (it->first.second >= before || !runsInCurrentMode(it->second)) continue;
         out = std::move(it->second.block);
         keys_.erase(it->first.second);
         schedule_.erase(it);
@@ -92,6 +94,23 @@ std::size_t NSRunLoop::runDue() {
     Block block;
     while (takeDue(now(), block)) {
         // Destroy the block (and whatever it holds) before taking the next one.
+        Block running = std::move(block);
+        block = nullptr;
+        running();
+        ++count;
+    }
+    return count;
+}
+
+std::size_t NSRunLoop::runTurn() {
+    std::uint64_t before;
+    {
+        std::lock_guard lock(mutex_);
+        before = nextSequence_;
+    }
+    std::size_t count = 0;
+    Block block;
+    while (takeDue(now(), block, before)) {
         Block running = std::move(block);
         block = nullptr;
         running();
@@ -181,7 +200,9 @@ void NSRunLoop::run(double seconds) {
         stopRequested_ = false;
     }
     for (;;) {
-        runDue();
+        // One turn: work that keeps scheduling more for now (a flood of hand-offs) waits for the next
+        // turn, so a stop, the end of the run and the sources are looked at in between.
+        runTurn();
         {
             std::lock_guard lock(mutex_);
             if (stopRequested_) {

@@ -78,7 +78,10 @@ private:
     Token add(double delay, Entry entry);
     bool runsInCurrentMode(const Entry& entry) const { return entry.commonModes || modalDepth_ == 0; }
     using Key = std::pair<double, std::uint64_t>;
-    bool takeDue(double now, Block& out);
+    // Takes the first piece of work due at `now` that was scheduled before sequence number `before`.
+    bool takeDue(double now, Block& out, std::uint64_t before = UINT64_MAX);
+    // Runs the work due now that was scheduled before the turn began; what it schedules waits.
+    std::size_t runTurn();
     double nextDeadline() const;  // infinity when nothing is scheduled
     void pollSources(double timeoutSeconds);
     void wake();

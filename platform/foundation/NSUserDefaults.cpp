@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "foundation/DefaultsDomain.h"
 #include "foundation/NSBundle.h"
 #include "foundation/PropertyList.h"
 #include "foundation/SystemLog.h"
+#include "foundation/TerminationHook.h"
 
 namespace foundation {
 
@@ -26,6 +28,17 @@ struct DomainRegistry {
 DomainRegistry& registry() {
     static DomainRegistry* instance = new DomainRegistry();
     return *instance;
+}
+
+// Every change not yet written reaches the file when the process ends.
+void writeEveryPendingDomain() {
+    std::vector<std::shared_ptr<DefaultsDomain>> domains;
+    {
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        for (const auto& [name, domain] : r.domains) domains.push_back(domain);
+    }
+    for (const auto& domain : domains) domain->writePendingChanges();
 }
 
 bool caseInsensitiveEqual(const std::string& a, const char* b) {
@@ -102,6 +115,7 @@ void NSUserDefaults::setObject(const Value& value, const std::string& key) {
         return;
     }
     domain()->setObject(value, key);
+    if (domainName_) TerminationHook::arm(writeEveryPendingDomain);
 }
 
 void NSUserDefaults::setBool(bool value, const std::string& key) {
@@ -116,14 +130,23 @@ bool NSUserDefaults::synchronize() {
     return domain()->synchronize();
 }
 
+void NSUserDefaults::writePendingChanges() {
+    writeEveryPendingDomain();
+}
+
 std::optional<std::string> NSUserDefaults::domainName() const {
     return domainName_;
 }
 
 void NSUserDefaults::resetForTesting() {
-    auto& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.domains.clear();
+    std::map<std::string, std::shared_ptr<DefaultsDomain>> dropped;
+    {
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        dropped.swap(r.domains);
+    }
+    // Their scheduled writes may still hold them; those find nothing to write.
+    for (const auto& [name, domain] : dropped) domain->discard();
 }
 
 }  // namespace foundation

@@ -12,9 +12,10 @@ namespace foundation {
 class DefaultsDomain;
 
 // A defaults domain: one set of values per domain name per process, shared by every caller, read
-// lazily from $XDG_CONFIG_HOME/orvex/<domain>.plist and written back by synchronize.
+// lazily from $XDG_CONFIG_HOME/orvex/<domain>.plist and written back by synchronize, on its own soon
+// after a change, and when the process ends (exit, SIGTERM, SIGINT).
 class NSUserDefaults : public NSObject {
-  public:
+public:
     // The process's standard user defaults: the domain named by the main bundle's identifier
     // ("org.orvex.saver-host" unless the host's bundle says otherwise).
     static std::shared_ptr<NSUserDefaults> standardUserDefaults();
@@ -28,7 +29,8 @@ class NSUserDefaults : public NSObject {
     // Texts, and numbers as their description text.
     std::optional<std::string> stringForKey(const std::string& key) const;
     // Nil removes the key. Values a property list cannot hold (objects, null, nil inside a
-    // collection...) are refused with a log line. Visible at once to every reader in the process.
+    // collection...) are refused with a log line. Visible at once to every reader in the process, and
+    // written to the file within about a second.
     void setObject(const Value& value, const std::string& key);
     void setBool(bool value, const std::string& key);
     void removeObjectForKey(const std::string& key);
@@ -36,16 +38,19 @@ class NSUserDefaults : public NSObject {
     // failure (logged). Always true for an in-memory domain.
     bool synchronize();
     std::optional<std::string> domainName() const;
+    // Writes every domain's changes not yet written. Runs by itself at exit(); a process that leaves
+    // by _exit() calls it first.
+    static void writePendingChanges();
 
-    // Forgets every domain in memory (unsynchronised changes too, as at a process exit); the next
-    // access reads the files again.
+    // Forgets every domain in memory and the changes not yet written, as a killed process would; the
+    // next access reads the files again.
     static void resetForTesting();
 
-  protected:
+protected:
     // The persisted domain of that name.
     explicit NSUserDefaults(std::string domainName);
 
-  private:
+private:
     std::shared_ptr<DefaultsDomain> domain() const;
 
     std::optional<std::string> domainName_;

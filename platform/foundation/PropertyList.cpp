@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "foundation/BinaryPropertyListReader.h"
+
 namespace foundation {
 
 namespace {
@@ -206,6 +208,16 @@ bool sameValue(const Value& a, const Value& b) {
     }
 }
 
+std::optional<std::string> binaryBytes(plist_t node) {
+    char* bytes = nullptr;
+    std::uint32_t length = 0;
+    plist_to_bin(node, &bytes, &length);
+    if (!bytes) return std::nullopt;
+    std::string out(bytes, length);
+    plist_to_bin_free(bytes);
+    return out;
+}
+
 std::optional<std::string> xmlText(plist_t node) {
     char* text = nullptr;
     std::uint32_t length = 0;
@@ -225,10 +237,13 @@ std::optional<PropertyList> PropertyList::parse(const std::string& bytes, std::s
     };
     if (bytes.empty()) return fail("it is empty");
     if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) return fail("it is too large");
-    plist_t node = nullptr;
-    if (plist_is_binary(bytes.data(), static_cast<std::uint32_t>(bytes.size()))) {
-        return fail("it is a binary property list");
+    if (BinaryPropertyListReader::isBinary(bytes)) {
+        // Our own reader: libplist's expands shared references without bound.
+        auto value = BinaryPropertyListReader::read(bytes, reason);
+        if (!value) return std::nullopt;
+        return fromValue(*value, reason);
     }
+    plist_t node = nullptr;
     plist_from_xml(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &node);
     if (!node) return fail("it is not a property list");
     PropertyList tree(node);
@@ -296,19 +311,29 @@ Value PropertyList::toValue() const {
 }
 
 std::optional<std::string> PropertyList::xml(std::string* reason) const {
-    auto fail = [&](const char* why) -> std::optional<std::string> {
+    return written(xmlText, "the XML", reason);
+}
+
+std::optional<std::string> PropertyList::binary(std::string* reason) const {
+    return written(binaryBytes, "the binary list", reason);
+}
+
+std::optional<std::string> PropertyList::written(std::optional<std::string> (*writer)(void*),
+                                                 const char* what, std::string* reason) const {
+    auto fail = [&](const std::string& why) -> std::optional<std::string> {
         if (reason) *reason = why;
         return std::nullopt;
     };
     if (!node_) return fail("there is nothing to write");
-    auto text = xmlText(node_);
-    if (!text) return fail("the XML writer failed");
+    auto bytes = writer(node_);
+    if (!bytes) return fail(std::string(what) + " writer failed");
     // Write only what reads back: a file the next start cannot parse would cost every stored value.
     std::string ignored;
-    auto reread = parse(*text, &ignored);
-    if (!reread) return fail("the XML written does not parse back");
-    if (!sameValue(toValue(), reread->toValue())) return fail("the XML written does not read back the same");
-    return text;
+    auto reread = parse(*bytes, &ignored);
+    if (!reread) return fail(std::string(what) + " written does not parse back");
+    if (!sameValue(toValue(), reread->toValue()))
+        return fail(std::string(what) + " written does not read back the same");
+    return bytes;
 }
 
 }  // namespace foundation

@@ -8,15 +8,16 @@
 
 namespace foundation {
 
-// An XML property-list tree owned opaquely, so callers can edit a parsed file entry by entry and write
-// it back without losing entries they do not understand.
+// A property-list tree owned opaquely, so callers can edit a parsed file entry by entry and write it
+// back without losing entries they do not understand.
 class PropertyList {
-  public:
+public:
     // Nesting deeper than this is refused: no file or value may exhaust the stack.
     static constexpr int maximumDepth = 256;
 
-    // Parses an XML property list; nullopt with a reason for anything else. Binary lists are refused:
-    // their shared references let a few hundred bytes expand into an exponential tree.
+    // Parses an XML or a binary property list; nullopt with a reason for anything else. Binary lists
+    // go through BinaryPropertyListReader, which refuses one whose shared references expand past its
+    // limits. A binary list's null values (which trees cannot hold) refuse it too.
     static std::optional<PropertyList> parse(const std::string& bytes, std::string* reason);
     // The tree of a value; nullopt with a reason when the value holds something a property list
     // cannot carry faithfully (objects, nil or null, texts with NUL, dates out of range...).
@@ -41,9 +42,15 @@ class PropertyList {
     // XML text that parses back to the same tree; nullopt with a reason when libplist's writer would
     // not reproduce it.
     std::optional<std::string> xml(std::string* reason) const;
+    // The binary format ("bplist00") of the tree, checked the same way. Dates keep whole seconds, as in
+    // XML.
+    std::optional<std::string> binary(std::string* reason) const;
 
-  private:
+private:
     explicit PropertyList(void* node) : node_(node) {}
+    // What `writer` makes of the tree, when it parses back to the same tree.
+    std::optional<std::string> written(std::optional<std::string> (*writer)(void*), const char* what,
+                                       std::string* reason) const;
     void* node_ = nullptr;  // plist_t
 };
 

@@ -29,6 +29,10 @@ void SystemLog::write(const std::string& line) {
     syslog(LOG_NOTICE, "%s", line.c_str());
 }
 
+void SystemLog::writeToSyslog(const std::string& line) {
+    syslog(LOG_NOTICE, "%s", line.c_str());
+}
+
 void SystemLog::setSink(Sink s) {
     std::lock_guard lock(sinkMutex());
     sink() = std::move(s);

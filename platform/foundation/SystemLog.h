@@ -11,6 +11,8 @@ class SystemLog {
 public:
     using Sink = std::function<void(const std::string& line)>;
     static void write(const std::string& line);
+    // To syslog alone, whatever the sink: for a program whose terminal shows something else meanwhile.
+    static void writeToSyslog(const std::string& line);
     // An empty sink restores the default destinations.
     static void setSink(Sink sink);
 };

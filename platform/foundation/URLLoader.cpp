@@ -154,24 +154,66 @@ const std::string& noProxyHosts() {
     return *hosts;
 }
 
+// Blocks a body of unknown length is gathered in: each new one twice the last, up to the largest.
+constexpr std::size_t firstBlockBytes = std::size_t{16} << 10;
+constexpr std::size_t largestBlockBytes = std::size_t{4} << 20;
+
 struct Transfer {
     std::string url;
     NSURLSessionConfiguration configuration;
     Completion completion;
-    Value::Bytes body;
+    CURL* easy = nullptr;
+    // The body as it arrives, in blocks that are never moved, so a growing body is never copied
+    // into a buffer twice its size; joined once at the end.
+    std::vector<Value::Bytes> blocks;
+    std::size_t received = 0;
     bool overCap = false;
     NSHTTPURLResponse::Headers headers;
+
+    // Room for the next bytes: the length the response declares when it is the first block, else a
+    // block twice the last one's size, within the cap.
+    void makeRoom(std::size_t length) {
+        if (!blocks.empty() && blocks.back().capacity() - blocks.back().size() >= length) return;
+        std::size_t size = firstBlockBytes;
+        if (blocks.empty()) {
+            curl_off_t declared = -1;
+            if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK &&
+                declared > 0)
+                size = static_cast<std::size_t>(
+                    std::min<curl_off_t>(declared, static_cast<curl_off_t>(configuration.maximumBodyBytes)));
+        } else {
+            size = std::min(blocks.back().capacity() * 2, largestBlockBytes);
+        }
+        size = std::min(std::max(size, length), configuration.maximumBodyBytes - received);
+        blocks.emplace_back().reserve(size);
+    }
+
+    Value::Bytes body() {
+        if (blocks.size() == 1) return std::move(blocks.front());
+        Value::Bytes joined;
+        joined.reserve(received);
+        for (auto& block : blocks) {
+            joined.insert(joined.end(), block.begin(), block.end());
+            Value::Bytes().swap(block);
+        }
+        return joined;
+    }
 };
 
 // Bodies are capped here: curl's own size limit cannot stop a body without a length (chunked).
 std::size_t onBody(char* bytes, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const std::size_t length = size * count;
-    if (length > transfer->configuration.maximumBodyBytes - transfer->body.size()) {
+    if (length > transfer->configuration.maximumBodyBytes - transfer->received) {
         transfer->overCap = true;
+        std::vector<Value::Bytes>().swap(transfer->blocks);
         return 0;
     }
-    transfer->body.insert(transfer->body.end(), bytes, bytes + length);
+    if (length == 0) return 0;
+    transfer->makeRoom(length);
+    auto& block = transfer->blocks.back();
+    block.insert(block.end(), bytes, bytes + length);
+    transfer->received += length;
     return length;
 }
 
@@ -253,7 +295,7 @@ struct URLLoader::Engine {
     void complete(std::unique_ptr<Transfer> transfer, std::shared_ptr<NSHTTPURLResponse> response,
                   std::shared_ptr<NSError> error) {
         std::optional<Value::Bytes> body;
-        if (!error) body = std::move(transfer->body);
+        if (!error) body = transfer->body();
         callbacks.post([completion = std::move(transfer->completion), body = std::move(body),
                         response = std::move(response), error = std::move(error)]() mutable {
             completion(std::move(body), std::move(response), std::move(error));
@@ -288,6 +330,7 @@ struct URLLoader::Engine {
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
         curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+        transfer->easy = easy;
         if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
             curl_easy_cleanup(easy);
             return complete(std::move(transfer), nullptr, makeError(kUnknown));

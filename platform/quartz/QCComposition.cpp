@@ -1,9 +1,11 @@
 #include "quartz/QCComposition.h"
 
 #include <cmath>
-#include <fstream>
+#include <filesystem>
 #include <set>
 
+#include "appkit/NSImage.h"
+#include "foundation/InputFile.h"
 #include "foundation/PropertyList.h"
 
 namespace quartz {
@@ -66,23 +68,18 @@ std::optional<QCColor> QCColor::colorWithText(const std::string& text) {
 }
 
 std::optional<QCComposition> QCComposition::compositionWithFile(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
-        error = "the file cannot be read";
+    std::string reason;
+    int systemError = 0;
+    auto bytes = foundation::InputFile::read(path, kMaxFileBytes, &reason, &systemError);
+    if (!bytes) {
+        error = systemError ? "the file cannot be read (" + reason + ")" : "the file is " + reason;
         return std::nullopt;
     }
-    const std::streamoff length = in.tellg();
-    if (length <= 0 || static_cast<std::uint64_t>(length) > kMaxFileBytes) {
-        error = length <= 0 ? "the file is empty or not a regular file" : "the file is too large";
+    if (bytes->empty()) {
+        error = "the file is empty";
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), length)) {
-        error = "the file cannot be read";
-        return std::nullopt;
-    }
-    return compositionWithData(bytes.data(), bytes.size(), error);
+    return compositionWithData(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), error);
 }
 
 std::optional<QCComposition> QCComposition::compositionWithData(const std::uint8_t* data, std::size_t size,
@@ -95,7 +92,7 @@ std::optional<QCComposition> QCComposition::compositionWithData(const std::uint8
     auto tree =
         foundation::PropertyList::parse(std::string(reinterpret_cast<const char*>(data), size), &reason);
     if (!tree) {
-        error = "not an XML property list (" + reason + ")";
+        error = "not a property list (" + reason + ")";
         return std::nullopt;
     }
     return compositionWithPropertyList(tree->toValue(), error);
@@ -217,6 +214,15 @@ std::optional<QCLayer> QCComposition::readLayer(const Value& entry, std::size_t 
         }
         layer.text = *text.string();
     }
+    if (const Value placeholder = entry["Placeholder"]; !placeholder.isNil()) {
+        const std::string* name = placeholder.stringPtr();
+        if (layer.type != QCLayer::Type::Image || !name || name->empty() ||
+            name->find('/') != std::string::npos || *name == "..") {
+            error = where + " has a \"Placeholder\" that is not the name of an image beside the composition";
+            return std::nullopt;
+        }
+        layer.placeholder = *name;
+    }
     if (layer.type == QCLayer::Type::Headlines) layer.size = 0.03;
     if (const Value font = entry["Font"]; !font.isNil()) {
         if (!font.string() || font.string()->empty()) {
@@ -261,6 +267,17 @@ const QCInput* QCComposition::input(const std::string& key) const {
         if (in.key == key) return &in;
     }
     return nullptr;
+}
+
+void QCComposition::loadPlaceholders(const std::string& folder) {
+    for (auto& layer : layers_) {
+        if (layer.placeholder.empty()) continue;
+        const std::string path = folder + "/" + layer.placeholder;
+        std::error_code ignored;
+        // Only a plain file: a pipe or a device beside a composition must not block the load.
+        if (std::filesystem::is_regular_file(path, ignored))
+            layer.placeholderImage = appkit::NSImage::initWithContentsOfFile(path);
+    }
 }
 
 }  // namespace quartz

@@ -38,12 +38,14 @@ struct QCLayer {
     double size = 0.05;  // text height as a fraction of the view's height
     QCColor color{1, 1, 1, 1};
     QCTextAlignment alignment = QCTextAlignment::Left;
+    // An Image layer's "Placeholder": an image file beside the composition, shown while the input holds
+    // no image; read when the composition is loaded from its file.
+    std::string placeholder;
+    std::shared_ptr<foundation::NSObject> placeholderImage;
 };
 
-// A composition file: an XML property list holding "OrvexCompositionVersion" 1, the published
-// "Inputs" in publication order, a "Background" colour and the "Layers" drawn in order. Binary
-// property lists are refused: their shared references let a few hundred bytes expand into an
-// exponential tree.
+// A composition file: an XML or binary property list holding "OrvexCompositionVersion" 1, the
+// published "Inputs" in publication order, a "Background" colour and the "Layers" drawn in order.
 class QCComposition {
 public:
     static constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
@@ -57,6 +59,9 @@ public:
     const QCInput* input(const std::string& key) const;
     QCColor background() const { return background_; }
     const std::vector<QCLayer>& layers() const { return layers_; }
+    // Reads each Image layer's placeholder from `folder`; one that cannot be read is left out: the layer
+    // then shows nothing, as without a placeholder.
+    void loadPlaceholders(const std::string& folder);
 
 private:
     static std::optional<QCComposition> compositionWithPropertyList(const foundation::Value& root,

@@ -230,9 +230,21 @@ std::optional<Headlines> headlinesWithValue(const Value& value) {
     return out;
 }
 
+// What a Fill layer with an input waits for: headlines in a feed structure, an image, a text that
+// is not empty, any other value.
+bool showsSomething(const Value& value) {
+    if (value.isNil()) return false;
+    if (value.isString() || value.dictionary()) {
+        if (auto headlines = headlinesWithValue(value)) return !headlines->articles.empty();
+        return value.isString() && !value.stringPtr()->empty();
+    }
+    return true;
+}
+
 void drawHeadlines(cairo_t* cr, const QCLayer& layer, const Box& box, int height, const Value& value) {
     auto headlines = headlinesWithValue(value);
-    if (!headlines) return;
+    // A feed without articles (the placeholder before the first fetch) shows nothing.
+    if (!headlines || headlines->articles.empty()) return;
     const double size = layer.size * height;
     const double lineHeight = size * 1.45;
     if (!(lineHeight >= 1)) return;
@@ -271,10 +283,14 @@ void QCCompositionRenderer::render(const QCComposition& composition, const Input
         cairo_save(cr);
         switch (layer.type) {
             case QCLayer::Type::Fill:
-                drawFill(cr, layer, box);
+                // A panel behind an input is drawn only while the input shows something.
+                if (layer.input.empty() || showsSomething(value)) drawFill(cr, layer, box);
                 break;
             case QCLayer::Type::Image:
-                drawImage(cr, box, value);
+                drawImage(cr, box,
+                          value.objectAs<appkit::NSImage>() || !layer.placeholderImage
+                              ? value
+                              : Value(layer.placeholderImage));
                 break;
             case QCLayer::Type::Text:
                 drawText(cr, layer, box, height, value);

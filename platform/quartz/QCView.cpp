@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "appkit/NSBitmapImageRep.h"
 #include "appkit/NSEvent.h"
@@ -34,6 +35,7 @@ bool QCView::loadCompositionFromFile(const std::string& path) {
         foundation::NSLog("QCView: cannot load the composition \"%@\": %@", {path, error});
         return false;
     }
+    composition->loadPlaceholders(std::filesystem::path(path).parent_path().string());
     composition_ = std::make_shared<const QCComposition>(std::move(*composition));
     loadedPath_ = path;
     values_.clear();

@@ -52,6 +52,10 @@ std::shared_ptr<appkit::NSWindow> ScreenSaverView::configureSheet() {
     return nullptr;
 }
 
+void ScreenSaverView::tearDown() {
+    stopAnimation();
+}
+
 void ScreenSaverView::startTimer() {
     // The timer does not keep the view alive: the host owns it and stops the animation.
     std::weak_ptr<foundation::NSObject> weak = weak_from_this();

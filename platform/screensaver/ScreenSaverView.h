@@ -33,6 +33,9 @@ public:
 
     virtual bool hasConfigureSheet();
     virtual std::shared_ptr<appkit::NSWindow> configureSheet();
+    // Sent by the host when it is done with the view, before it lets go of it: the view lets go of
+    // whatever would keep it alive (timers, delayed work). The base view stops its animation.
+    virtual void tearDown();
 
     bool isPreview() const { return isPreview_; }
 

@@ -4,14 +4,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
 #include "appkit/NSImage.h"
 #include "appkit/NSRunningApplication.h"
 #include "appkit/NSWorkspace.h"
+#include "foundation/InputFile.h"
 #include "foundation/NSDistributedNotificationCenter.h"
 #include "foundation/NSProcessInfo.h"
 #include "foundation/NSRunLoop.h"
@@ -71,30 +70,11 @@ struct Refusal {
     throw Refusal{std::move(reason)};
 }
 
-std::optional<std::string> readFile(const std::string& path, std::uintmax_t limit, std::string& reason) {
-    std::error_code ec;
-    // Only plain files: a device or a pipe could hand out bytes without end or block the caller.
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        reason = "cannot read " + path + ": not a file";
-        return std::nullopt;
-    }
-    auto size = std::filesystem::file_size(path, ec);
-    if (ec) {
-        reason = "cannot read " + path;
-        return std::nullopt;
-    }
-    if (size > limit) {
-        reason = path + " is larger than " + std::to_string(limit) + " bytes";
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (!in && !in.eof()) {
-        reason = "cannot read " + path;
-        return std::nullopt;
-    }
-    return content.str();
+std::optional<std::string> readFile(const std::string& path, std::size_t limit, std::string& reason) {
+    std::string why;
+    auto bytes = foundation::InputFile::read(path, limit, &why);
+    if (!bytes) reason = "cannot read " + path + ": " + why;
+    return bytes;
 }
 
 Value scalarValue(const json& j, const std::string& key) {

@@ -222,8 +222,13 @@ std::vector<std::string> PreferencesWC::filesPaths() const {
     return paths;
 }
 
-void PreferencesWC::setFilesPaths(const std::vector<std::string>& paths) {
-    Value::Array list(paths.begin(), paths.end());
+Value::Array PreferencesWC::storedFilesPaths() const {
+    const Value stored = screensaverDefaults()->objectForKey(kFilesPaths);
+    const Value::Array* list = stored.array();
+    return list ? *list : Value::Array{};
+}
+
+void PreferencesWC::setFilesPaths(Value::Array list) {
     screensaverDefaults()->setObject(Value(std::move(list)), kFilesPaths);
     saveData();
 }
@@ -345,7 +350,7 @@ void PreferencesWC::addFile() {
 
 void PreferencesWC::openPanelDidOpenFiles(const std::vector<std::shared_ptr<foundation::NSURL>>& urls) {
     if (!urls.empty()) {
-        std::vector<std::string> paths = filesPaths();
+        Value::Array paths = storedFilesPaths();
         auto standard = foundation::NSUserDefaults::standardUserDefaults();
         for (const auto& url : urls) {
             std::shared_ptr<foundation::NSError> error;
@@ -355,7 +360,7 @@ void PreferencesWC::openPanelDidOpenFiles(const std::vector<std::shared_ptr<foun
                 &error);
             foundation::NSLog("error %@", {error ? error->description() : ""});
             standard->setObject(bookmark, url->path());
-            paths.push_back(url->path());
+            paths.push_back(Value(url->path()));
         }
         setFilePathActive(urls.back()->path());
         standard->synchronize();
@@ -402,7 +407,10 @@ void PreferencesWC::removeFile() {
     if (next >= 0 && next < static_cast<long>(paths.size())) {
         setFilePathActive(paths[static_cast<std::size_t>(next)]);
     }
-    setFilesPaths(paths);
+    // Only the removed path goes; entries the list does not show stay where they were.
+    Value::Array stored = storedFilesPaths();
+    if (active) std::erase_if(stored, [&](const Value& entry) { return entry == Value(*active); });
+    setFilesPaths(std::move(stored));
     updateData();
     updateView();
     delegateNotifyFileDidChange();

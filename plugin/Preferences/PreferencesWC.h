@@ -71,7 +71,9 @@ public:
     void setFilePathActive(const std::string& path);
     // The stored list; entries that are not texts are left out.
     std::vector<std::string> filesPaths() const;
-    void setFilesPaths(const std::vector<std::string>& paths);
+    // The list as stored, every entry kept: a write changes only the entries it means to change.
+    foundation::Value::Array storedFilesPaths() const;
+    void setFilesPaths(foundation::Value::Array list);
     void saveData();
 
     // Hand-off to the view.

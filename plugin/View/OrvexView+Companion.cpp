@@ -39,16 +39,9 @@ std::string screenValue(const OrvexView& view) {
     return number ? std::to_string(*number) : "";
 }
 
-void deliverPacket(const std::shared_ptr<OrvexView>& view, const Value& packet, const StateID& idAtDelivery) {
-    view->setTrackDataFromPacket(packet);
-    // Once more a second later, unless another change has been stored meanwhile.
-    dispatch::dispatch_after(1.0, dispatch::dispatch_get_main_queue(), [view, packet, idAtDelivery] {
-        if (sameStateID(view->lastStateID(), idAtDelivery)) view->setTrackDataFromPacket(packet);
-    });
-}
-
 void storeChangedStateID(const std::shared_ptr<OrvexView>& view, const StateID& changeID,
                          const std::string& screen) {
+    if (view->isTornDown()) return;
     view->setLastStateID(changeID);
     view->queryVistrel(screen, true);
     view->setIsDownloadScheduled(true);
@@ -57,11 +50,13 @@ void storeChangedStateID(const std::shared_ptr<OrvexView>& view, const StateID& 
 }  // namespace
 
 void OrvexView::scheduleQueryVistrelApp() {
+    if (isTornDown()) return;
     setIsDownloadScheduled(true);
     if (!isDownloadInProgress()) queryVistrelAppOnBackgroundThread();
 }
 
 void OrvexView::queryVistrelAppOnBackgroundThread() {
+    if (isTornDown()) return;
     const std::string screen = screenValue(*this);
     auto view = self();
     dispatch::dispatch_async(dispatch::dispatch_get_global_queue(dispatch::QualityOfService::UserInteractive),
@@ -71,7 +66,7 @@ void OrvexView::queryVistrelAppOnBackgroundThread() {
 void OrvexView::queryVistrel(const std::string& screen, bool requestData) {
     setIsDownloadScheduled(false);
     setIsDownloadInProgress(true);
-    if (!PreferencesWC::isCatalinaHTTPAPIFixEnabled()) return;
+    if (!PreferencesWC::isCatalinaHTTPAPIFixEnabled() || isTornDown()) return;
     const std::string address = VistrelQuery::address(screen, requestData);
     if (!foundation::NSURL::URLWithString(address)) {
         // Never with the pieces of the address; closing keeps the poll going rather than leaving the
@@ -92,6 +87,8 @@ void OrvexView::queryVistrel(const std::string& screen, bool requestData) {
 
 void OrvexView::handleVistrelReply(const std::string& screen, const std::optional<Value::Bytes>& body,
                                    const std::shared_ptr<foundation::NSError>& error) {
+    // A torn-down view hands nothing back: the reply's end releases it.
+    if (isTornDown()) return;
     if (body && !error) {
         std::shared_ptr<foundation::NSError> parseError;
         const Value reply = foundation::NSJSONSerialization::JSONObjectWithData(*body, 0, &parseError);
@@ -104,10 +101,12 @@ void OrvexView::handleVistrelReply(const std::string& screen, const std::optiona
             auto view = self();
             const Value packet = reply["Data"];
             if (packet.dictionary()) {
-                StateID idAtDelivery = lastStateID();
-                dispatch::dispatch_async(dispatch::dispatch_get_main_queue(), [view, packet, idAtDelivery] {
-                    deliverPacket(view, packet, idAtDelivery);
-                });
+                // Only the latest packet waits for the main queue; the hand-off carries just its number.
+                const std::uint64_t sequence = ++packetSequence_;
+                latestPacket_.store(
+                    std::make_shared<const TrackPacket>(TrackPacket{packet, lastStateID(), sequence}));
+                dispatch::dispatch_async(dispatch::dispatch_get_main_queue(),
+                                         [view, sequence] { view->deliverLatestPacket(sequence); });
             }
             const Value changeValue = reply["ChangeID"];  // a named value: the text pointer points into it
             if (const std::string* changeID = changeValue.stringPtr()) {
@@ -124,9 +123,31 @@ void OrvexView::handleVistrelReply(const std::string& screen, const std::optiona
     didFinishDownload();
 }
 
+void OrvexView::deliverLatestPacket(std::uint64_t sequence) {
+    std::shared_ptr<const TrackPacket> latest = latestPacket_.load();
+    if (isTornDown() || !latest || latest->sequence != sequence) return;  // a newer packet follows
+    latestPacket_.compare_exchange_strong(latest, nullptr);
+    setTrackDataFromPacket(latest->packet);
+    // Once more a second later, unless another change has been stored or another packet delivered
+    // meanwhile; only the packet delivered last is kept for it.
+    deliveredPacket_ = TrackPacket{latest->packet, latest->idAtDelivery, ++deliverySequence_};
+    auto view = self();
+    dispatch::dispatch_after(1.0, dispatch::dispatch_get_main_queue(),
+                             [view, pending = deliverySequence_] { view->reapplyDeliveredPacket(pending); });
+}
+
+void OrvexView::reapplyDeliveredPacket(std::uint64_t sequence) {
+    if (isTornDown() || !deliveredPacket_ || deliveredPacket_->sequence != sequence) return;
+    const TrackPacket delivered = std::move(*deliveredPacket_);
+    deliveredPacket_.reset();
+    if (sameStateID(lastStateID(), delivered.idAtDelivery)) setTrackDataFromPacket(delivered.packet);
+}
+
 void OrvexView::didFinishDownload() {
+    if (isTornDown()) return;
     auto view = self();
     dispatch::dispatch_async(dispatch::dispatch_get_main_queue(), [view] {
+        if (view->isTornDown()) return;
         view->setIsDownloadInProgress(false);
         if (view->isDownloadScheduled()) view->queryVistrelAppOnBackgroundThread();
     });

@@ -118,15 +118,22 @@ void deliverFeedResult(OrvexView& view, const feedkit::FeedParser::Result& resul
 
 // The open configure sheet enables its feed-address field by "Is RSS Visualizer", so a change of the
 // flag refreshes it.
-void refreshSheet(PreferencesWC& sheet) { sheet.updateView(); }
+void refreshSheet(PreferencesWC& sheet) {
+    sheet.updateView();
+}
 
 }  // namespace
 
 // MARK: Feed input update
 
 void OrvexView::updateFeedInputs() {
+    if (isTornDown()) return;
     const std::optional<OrvexItem> item = Settings::shared().selectedOrvexItem();
     if (!item) return;
+    // Between the steps of a reload there is no composition, or one not loaded yet: its empty key list
+    // says nothing about the file, so the stored flag is left alone (judging it here would ask for a
+    // reload that overlaps the one under way).
+    if (!viewQuartzComposition_ || !viewQuartzComposition_->loadedPath()) return;
     const std::vector<std::string> keys = publishedInputKeys(viewQuartzComposition_);
     const bool isFeedComposition = publishes(keys, kFeedInput);
 
@@ -168,15 +175,18 @@ void OrvexView::updateFeedInputs() {
 // MARK: Feed fetch and information structure
 
 void OrvexView::loadRSSFeed(const std::string& address) {
+    if (isTornDown()) return;
     auto url = foundation::NSURL::URLWithString(address);
     if (!url) return;
     auto view = self();
     feedkit::FeedParser(url).parseAsync(
         dispatch::dispatch_get_global_queue(dispatch::QualityOfService::UserInitiated),
         [view](feedkit::FeedParser::Result result) {
+            if (view->isTornDown()) return;
             auto received = std::make_shared<const feedkit::FeedParser::Result>(std::move(result));
-            dispatch::dispatch_async(dispatch::dispatch_get_main_queue(),
-                                     [view, received] { deliverFeedResult(*view, *received); });
+            dispatch::dispatch_async(dispatch::dispatch_get_main_queue(), [view, received] {
+                if (!view->isTornDown()) deliverFeedResult(*view, *received);
+            });
         });
 }
 
@@ -223,6 +233,7 @@ Value::Dictionary OrvexView::informationStructure(const std::optional<std::strin
 }
 
 void OrvexView::setQuartzCompositionJSONValue(const Value::Dictionary& info, const std::string& key) {
+    if (isTornDown()) return;
     std::shared_ptr<foundation::NSError> error;
     auto data = foundation::NSJSONSerialization::dataWithJSONObject(Value(info), 0, &error);
     if (!data) return;

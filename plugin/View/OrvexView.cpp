@@ -47,9 +47,22 @@ std::shared_ptr<OrvexView> OrvexView::self() {
 }
 
 void OrvexView::performAfterDelay(double delay, void (OrvexView::*step)()) {
+    if (isTornDown()) return;
     auto view = self();
     foundation::NSRunLoop::mainRunLoop().schedule(
         delay, [view, step] { ((*view).*step)(); }, this);
+}
+
+void OrvexView::performReloadStep(double delay, void (OrvexView::*step)()) {
+    if (isTornDown()) return;
+    auto view = self();
+    const std::uint64_t generation = reloadGeneration_;
+    foundation::NSRunLoop::mainRunLoop().schedule(
+        delay,
+        [view, step, generation] {
+            if (view->reloadGeneration_ == generation) ((*view).*step)();
+        },
+        this);
 }
 
 // MARK: Start-up
@@ -79,6 +92,26 @@ void OrvexView::startAnimation() {
 
 void OrvexView::stopAnimation() {
     ScreenSaverView::stopAnimation();
+}
+
+void OrvexView::tearDown() {
+    if (isTornDown_.exchange(true)) return;
+    ScreenSaverView::tearDown();
+    foundation::NSRunLoop::mainRunLoop().cancelPerforms(this);
+    if (rssFeedReloader_) rssFeedReloader_->invalidate();
+    rssFeedReloader_.reset();
+    if (kqiTunesManager_) kqiTunesManager_->removeObserver(self());
+    kqiTunesManager_.reset();
+    if (preferencesWC_ && preferencesWC_->window()) preferencesWC_->window()->setDelegate(nullptr);
+    preferencesWC_.reset();
+    if (viewQuartzComposition_) {
+        viewQuartzComposition_->stopRendering();
+        viewQuartzComposition_->removeFromSuperview();
+    }
+    viewQuartzComposition_.reset();
+    if (url_) url_->stopAccessingSecurityScopedResource();
+    latestPacket_.store(nullptr);
+    deliveredPacket_.reset();
 }
 
 void OrvexView::drawRect(appkit::NSRect dirtyRect, appkit::NSGraphicsContext& context) {
@@ -193,10 +226,15 @@ void OrvexView::randomizeFile() {
     auto defaults = screensaverDefaults();
     const Value paths = filePaths();
     const Value::Array* list = paths.array();
-    if (!defaults->boolForKey(kUseRandomScreenSaver) || !list || list->size() < 2) return;
+    if (!defaults->boolForKey(kUseRandomScreenSaver) || !list) return;
+    // Only the entries the sheet lists (texts) can be drawn: anything else is no file to show.
+    std::vector<const Value*> files;
+    for (const Value& entry : *list)
+        if (entry.stringPtr()) files.push_back(&entry);
+    if (files.size() < 2) return;
     std::random_device source;
     std::uint32_t r = static_cast<std::uint32_t>(source());
-    defaults->setObject((*list)[r % list->size()], kActiveFilePath);
+    defaults->setObject(*files[r % files.size()], kActiveFilePath);
 }
 
 void OrvexView::loadFile() {
@@ -267,8 +305,12 @@ void OrvexView::fileDidChange() {
 }
 
 void OrvexView::reloadFile() {
+    if (isTornDown()) return;
+    // A reload asked for while one is under way replaces it: the earlier chain's steps stop, so the
+    // two never discard each other's composition view.
+    ++reloadGeneration_;
     if (url_) url_->stopAccessingSecurityScopedResource();
-    performAfterDelay(0.03, &OrvexView::endCleanupForFileReload);
+    performReloadStep(0.03, &OrvexView::endCleanupForFileReload);
     if (viewQuartzComposition_) {
         viewQuartzComposition_->pauseRendering();
         viewQuartzComposition_->setAutostartsRendering(false);
@@ -282,12 +324,12 @@ void OrvexView::endCleanupForFileReload() {
     }
     viewQuartzComposition_.reset();
     isFileLoaded_ = false;
-    performAfterDelay(0.1, &OrvexView::prepareToReloadFile);
+    performReloadStep(0.1, &OrvexView::prepareToReloadFile);
 }
 
 void OrvexView::prepareToReloadFile() {
     loadQuartzView();
-    performAfterDelay(0.1, &OrvexView::loadFile);
+    performReloadStep(0.1, &OrvexView::loadFile);
 }
 
 void OrvexView::loadBundledComposition() {}

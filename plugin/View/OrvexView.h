@@ -43,6 +43,11 @@ public:
     void drawRect(appkit::NSRect dirtyRect, appkit::NSGraphicsContext& context) override;
     bool hasConfigureSheet() override;
     std::shared_ptr<appkit::NSWindow> configureSheet() override;
+    // For the host's shutdown and for tests, never during a run: invalidates the view's timers, cancels
+    // its delayed messages and leaves the companion's and the feed's replies still in flight nothing to
+    // hand back, so nothing keeps the view alive once its owners let go of it.
+    void tearDown() override;
+    bool isTornDown() const { return isTornDown_.load(); }
 
     // Window delegate of the configure sheet.
     void windowWillClose(const foundation::Value& notification) override;
@@ -98,6 +103,11 @@ public:
     void handleVistrelReply(const std::string& screen, const std::optional<foundation::Value::Bytes>& body,
                             const std::shared_ptr<foundation::NSError>& error);
     void didFinishDownload();
+    // The packet of the latest reply, handed to the main queue; a packet that a newer one replaced before
+    // its turn came is dropped (the view only shows the latest).
+    void deliverLatestPacket(std::uint64_t sequence);
+    // The one-second re-apply of the packet delivered last; an earlier one is superseded.
+    void reapplyDeliveredPacket(std::uint64_t sequence);
 
     // Feed publisher (OrvexView+Feed.cpp).
     void updateFeedInputs();
@@ -154,10 +164,18 @@ public:
     bool isQCSystemCompatible() const { return isQCSystemCompatible_; }
 
 private:
+    struct TrackPacket {
+        foundation::Value packet;
+        std::shared_ptr<const std::string> idAtDelivery;
+        std::uint64_t sequence = 0;
+    };
+
     std::shared_ptr<OrvexView> self();
     // Sends `step` to the view after `delay` seconds on the main run loop; the pending message holds the
     // view.
     void performAfterDelay(double delay, void (OrvexView::*step)());
+    // A step of the reload sequence: it does nothing once a later reload has superseded its own.
+    void performReloadStep(double delay, void (OrvexView::*step)());
     std::shared_ptr<quartz::QCView> makeCompositionView(appkit::NSRect frame) const;
     // The last steps of every load: placed in the view, fed its inputs, remembered.
     void showLoadedComposition(const std::shared_ptr<quartz::QCView>& composition);
@@ -184,4 +202,14 @@ private:
     foundation::Value lastSentFeedJSON_;
     std::shared_ptr<foundation::NSTimer> rssFeedReloader_;
     std::int64_t articlesCount_ = 0;
+
+    std::atomic<bool> isTornDown_{false};
+    // Counts reload requests: the steps of a superseded reload see a newer count and stop.
+    std::uint64_t reloadGeneration_ = 0;
+    // Set on the URL loader's callback queue, taken on the main queue.
+    std::atomic<std::shared_ptr<const TrackPacket>> latestPacket_;
+    std::atomic<std::uint64_t> packetSequence_{0};
+    // Main queue only.
+    std::optional<TrackPacket> deliveredPacket_;
+    std::uint64_t deliverySequence_ = 0;
 };

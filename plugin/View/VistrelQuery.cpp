@@ -10,6 +10,7 @@
 #include "foundation/NSBundle.h"
 #include "foundation/NSCharacterSet.h"
 #include "foundation/NSRunLoop.h"
+#include "foundation/NSURLSession.h"
 #include "foundation/NSUUID.h"
 #include "foundation/SystemLog.h"
 
@@ -20,12 +21,16 @@ std::string signature(const std::string& text) {
     return foundation::Base64::encode(kq::hashMD5Data(text));
 }
 
-std::string configuredKey(const char* infoKey, const std::string& builtIn) {
-    auto bundle = foundation::NSBundle::bundleForClass("OrvexView");
+// Only the key's name is ever logged, never its value.
+std::string configuredKey(const std::shared_ptr<foundation::NSBundle>& bundle, const char* infoKey,
+                          const std::string& builtIn) {
     foundation::Value value = bundle ? bundle->objectForInfoDictionaryKey(infoKey) : foundation::Value();
     if (value.isNil()) return builtIn;
-    if (const std::string* text = value.stringPtr(); text && !text->empty()) return *text;
-    foundation::NSLog("%@ is not a text; the built-in signing key stays in use", {infoKey});
+    const std::string* text = value.stringPtr();
+    if (text && !text->empty()) return *text;
+    foundation::NSLog(text ? "%@ is empty; the built-in signing key stays in use"
+                           : "%@ is not a text; the built-in signing key stays in use",
+                      {infoKey});
     return builtIn;
 }
 
@@ -41,9 +46,24 @@ const VistrelQuery::SigningKeys& VistrelQuery::builtInSigningKeys() {
 
 const VistrelQuery::SigningKeys& VistrelQuery::signingKeys() {
     static const SigningKeys* keys =
-        new SigningKeys{configuredKey(kShortSigningKeyInfoKey, builtInSigningKeys().shortKey),
-                        configuredKey(kLongSigningKeyInfoKey, builtInSigningKeys().longKey)};
+        new SigningKeys(configuredSigningKeys(foundation::NSBundle::bundleForClass("OrvexView")));
     return *keys;
+}
+
+VistrelQuery::SigningKeys VistrelQuery::configuredSigningKeys(
+    const std::shared_ptr<foundation::NSBundle>& bundle) {
+    return SigningKeys{configuredKey(bundle, kShortSigningKeyInfoKey, builtInSigningKeys().shortKey),
+                       configuredKey(bundle, kLongSigningKeyInfoKey, builtInSigningKeys().longKey)};
+}
+
+std::shared_ptr<foundation::NSURLSession> VistrelQuery::session() {
+    // Never destroyed: a query may still start on a global queue while the process exits.
+    static const auto* session = new std::shared_ptr<foundation::NSURLSession>([] {
+        auto configuration = foundation::NSURLSession::sharedSession()->configuration();
+        configuration.maximumBodyBytes = kMaximumReplyBytes;
+        return foundation::NSURLSession::sessionWithConfiguration(configuration);
+    }());
+    return *session;
 }
 
 int VistrelQuery::port() {

@@ -1,6 +1,13 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
+
+namespace foundation {
+class NSBundle;
+class NSURLSession;
+}  // namespace foundation
 
 // The one request the view sends to the companion application, in its two forms: the change query
 // ("/music/ChangeID") and the data query ("/music/Data"). Each carries a signed query: a new request
@@ -16,6 +23,8 @@ public:
     static constexpr int kDefaultPort = 9802;
     static constexpr const char* kHost = "localhost";
     static constexpr const char* kTimeStampPattern = "y-MM-dd HH.mm.ss.SSS";
+    // A reply with a large artwork is under a megabyte; nothing the companion sends may cost more.
+    static constexpr std::size_t kMaximumReplyBytes = std::size_t{16} << 20;
     // Info.plist keys that override the built-in signing keys; their values are never logged.
     static constexpr const char* kShortSigningKeyInfoKey = "OrvexCompanionShortSigningKey";
     static constexpr const char* kLongSigningKeyInfoKey = "OrvexCompanionLongSigningKey";
@@ -23,6 +32,11 @@ public:
     static const SigningKeys& builtInSigningKeys();
     // The plug-in's Info.plist values where they are texts, else the built-in keys; read once.
     static const SigningKeys& signingKeys();
+    // What signingKeys() reads from a bundle: its non-empty texts, else the built-in keys (with a log
+    // line that names the key, never its value).
+    static SigningKeys configuredSigningKeys(const std::shared_ptr<foundation::NSBundle>& bundle);
+    // The URL loader for the queries: the shared one's bounds, with replies capped at kMaximumReplyBytes.
+    static std::shared_ptr<foundation::NSURLSession> session();
     // 9802, or the ORVEX_COMPANION_PORT environment variable when it holds a port number.
     static int port();
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "View/VistrelQuery.h"
+#include "foundation/Base64.h"
+#include "foundation/Value.h"
 #include "servers/CompanionServer.h"
 #include "support/ChildProcess.h"
 #include "support/TemporaryHome.h"
@@ -43,4 +46,49 @@ TEST(CompanionHostRun, ShowsTheCompanionsTrack) {
     EXPECT_EQ(requests.front().screen, "");  // the first poll goes out before the view is in a window
     EXPECT_EQ(requests.back().screen, "3");
     for (const auto& r : requests) EXPECT_TRUE(r.signatureValid) << r.query;
+}
+
+// A companion whose identifier changes with every reply, each with a packet carrying an artwork: the
+// poll turns into back-to-back queries. The host still ends on --run-for and on SIGTERM.
+TEST(CompanionHostRun, EndsOnTimeAgainstACompanionThatChangesWithEveryReply) {
+    orvex::test::TemporaryHome home;
+    CompanionServer companion(VistrelQuery::builtInSigningKeys().shortKey,
+                              VistrelQuery::builtInSigningKeys().longKey);
+    std::ifstream art(std::string(ORVEX_BUNDLE_DIR) + "/Contents/Resources/ArtworkEmpty.png",
+                      std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(art)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(png.empty());
+    const std::string artwork = foundation::Base64::encode(foundation::Value::Bytes(png.begin(), png.end()));
+    auto flood = [artwork](std::size_t serial) {
+        return CompanionServer::json(R"({"ChangeID":"change-)" + std::to_string(serial) +
+                                     R"(","Data":{"Name":"Track )" + std::to_string(serial) +
+                                     R"(","Player State":"Playing","Artwork":")" + artwork + R"("}})");
+    };
+    // Bounded, so the stand-in stops flooding even if the host did not stop.
+    constexpr std::size_t kLimit = 20000;
+    companion.setReplyMaker(CompanionServer::kChangeIDPath, flood, kLimit);
+    companion.setReplyMaker(CompanionServer::kDataPath, flood, kLimit);
+    const std::map<std::string, std::string> environment{
+        {"HOME", home.path()},
+        {"XDG_CONFIG_HOME", home.configDir()},
+        {"ORVEX_COMPANION_PORT", std::to_string(companion.port())}};
+    const std::string dump = home.path() + "/inputs.json";
+
+    {
+        orvex::test::ChildProcess host(ORVEX_HOST_BINARY, {"--run-for", "1", "--dump-inputs", dump},
+                                       environment);
+        ASSERT_TRUE(host.started());
+        ASSERT_EQ(host.wait(30), 0) << host.output();
+        std::ifstream in(dump);
+        EXPECT_TRUE(nlohmann::json::parse(in, nullptr, false).is_object()) << host.output();
+    }
+    {
+        const std::size_t before = companion.requestCount();
+        orvex::test::ChildProcess host(ORVEX_HOST_BINARY, {}, environment);
+        ASSERT_TRUE(host.started());
+        ASSERT_TRUE(companion.waitForRequests(before + 10, 30)) << host.output();
+        host.signal(SIGTERM);
+        ASSERT_EQ(host.wait(15), 0) << host.output();
+    }
+    EXPECT_LT(companion.requestCount(), 2 * kLimit);
 }

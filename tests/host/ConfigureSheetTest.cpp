@@ -121,35 +121,53 @@ bool tabTo(PseudoTerminalProcess& host, const std::string& name) {
     return false;
 }
 
-TEST(ConfigureSheet, APersonAddsACompositionOnTheTerminalAndTheSettingsKeepIt) {
+// A composition to add, and the host showing its options on a terminal of its own.
+class ConfigureSheet : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(std::filesystem::path(composition).parent_path());
+        std::filesystem::copy_file(std::string(ORVEX_BUNDLE_DIR) + "/Contents/Resources/Cover Art Still.qtz",
+                                   composition);
+    }
+
+    void openSheet() {
+        host = std::make_unique<PseudoTerminalProcess>(
+            ORVEX_HOST_BINARY, std::vector<std::string>{"--configure", "--frame", "320x200"},
+            std::map<std::string, std::string>{{"HOME", home.path()},
+                                               {"XDG_CONFIG_HOME", home.configDir()},
+                                               {"ORVEX_COMPANION_PORT", "9"},
+                                               {"TERM", "xterm"}});
+        ASSERT_TRUE(host->started());
+        ASSERT_TRUE(host->waitFor("Use Random Screen Saver", 30)) << host->output();
+    }
+
+    // Adds the composition through Add… and its path panel; `mark` is where the output of the add begins.
+    void addTheComposition(std::size_t& mark) {
+        ASSERT_TRUE(tabTo(*host, "Add…")) << focusedControl(host->output());
+        mark = host->output().size();
+        host->send("\r");
+        ASSERT_TRUE(host->waitFor("Path:", 10, mark));
+        host->send(composition + "\r");
+        ASSERT_TRUE(host->waitFor("Chosen: ", 10, mark));
+        mark = host->output().size();
+        host->send("\r");
+        ASSERT_TRUE(host->waitFor("1 file", 10, mark)) << host->output().substr(mark);
+    }
+
     orvex::test::TemporaryHome home;
     const std::string composition = home.path() + "/Compositions/Clock.qtz";
-    std::filesystem::create_directories(std::filesystem::path(composition).parent_path());
-    std::filesystem::copy_file(std::string(ORVEX_BUNDLE_DIR) + "/Contents/Resources/Cover Art Still.qtz",
-                               composition);
+    std::unique_ptr<PseudoTerminalProcess> host;
+};
 
-    PseudoTerminalProcess host(ORVEX_HOST_BINARY, {"--configure", "--frame", "320x200"},
-                               {{"HOME", home.path()},
-                                {"XDG_CONFIG_HOME", home.configDir()},
-                                {"ORVEX_COMPANION_PORT", "9"},
-                                {"TERM", "xterm"}});
-    ASSERT_TRUE(host.started());
-    ASSERT_TRUE(host.waitFor("Use Random Screen Saver", 30)) << host.output();
-    EXPECT_TRUE(host.waitFor("Version 1.0 (1)", 5));
+TEST_F(ConfigureSheet, APersonAddsACompositionOnTheTerminalAndTheSettingsKeepIt) {
+    ASSERT_NO_FATAL_FAILURE(openSheet());
+    EXPECT_TRUE(host->waitFor("Version 1.0 (1)", 5));
+    std::size_t mark = 0;
+    ASSERT_NO_FATAL_FAILURE(addTheComposition(mark));
 
-    ASSERT_TRUE(tabTo(host, "Add…")) << focusedControl(host.output());
-    std::size_t mark = host.output().size();
-    host.send("\r");
-    ASSERT_TRUE(host.waitFor("Path:", 10, mark));
-    host.send(composition + "\r");
-    ASSERT_TRUE(host.waitFor("Chosen: ", 10, mark));
-    mark = host.output().size();
-    host.send("\r");
-    ASSERT_TRUE(host.waitFor("1 file", 10, mark)) << host.output().substr(mark);
-
-    ASSERT_TRUE(tabTo(host, "OK")) << focusedControl(host.output());
-    host.send("\r");
-    ASSERT_EQ(host.wait(30), 0) << host.output();
+    ASSERT_TRUE(tabTo(*host, "OK")) << focusedControl(host->output());
+    host->send("\r");
+    ASSERT_EQ(host->wait(30), 0) << host->output();
 
     foundation::NSUserDefaults::resetForTesting();
     auto settings = screensaver::ScreenSaverDefaults::defaultsForModuleWithName("org.orvex.saver");
@@ -158,6 +176,28 @@ TEST(ConfigureSheet, APersonAddsACompositionOnTheTerminalAndTheSettingsKeepIt) {
     EXPECT_EQ(settings->objectForKey("Use Random Screen Saver"), Value(false));
     EXPECT_TRUE(foundation::NSUserDefaults::standardUserDefaults()->objectForKey(composition).bytes());
     foundation::NSUserDefaults::resetForTesting();
+}
+
+TEST_F(ConfigureSheet, TheStatusLineSaysWhatTheSheetDidAndThePCDeleteKeyRemoves) {
+    ASSERT_NO_FATAL_FAILURE(openSheet());
+    EXPECT_TRUE(host->waitFor("Backspace/Delete remove", 5));
+    std::size_t mark = 0;
+    ASSERT_NO_FATAL_FAILURE(addTheComposition(mark));
+    // The add logs a line; the sheet shows what it did instead.
+    ASSERT_TRUE(host->waitFor("Added: Clock.qtz", 10, mark)) << host->output().substr(mark);
+    EXPECT_EQ(host->output().find("error", mark), std::string::npos) << host->output().substr(mark);
+
+    ASSERT_TRUE(tabTo(*host, "the list")) << focusedControl(host->output());
+    mark = host->output().size();
+    host->send("\x1b[3~");  // Delete on a PC keyboard
+    ASSERT_TRUE(host->waitFor("Removed: Clock.qtz", 10, mark)) << host->output().substr(mark);
+    EXPECT_TRUE(host->waitFor("0 files", 10, mark));
+
+    mark = host->output().size();
+    host->send("\x1b");
+    ASSERT_EQ(host->wait(30), 0) << host->output();
+    // Nothing logged while the sheet was shown is dumped on the terminal when it goes.
+    EXPECT_EQ(host->output().find("error", mark), std::string::npos) << host->output().substr(mark);
 }
 
 }  // namespace

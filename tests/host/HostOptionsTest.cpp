@@ -23,7 +23,11 @@ TEST(HostOptionsPresentation, ReadsTheModesAndWindowIds) {
     for (const Case& c : {Case{{}, Presentation::Headless, 0}, Case{{"--window"}, Presentation::Window, 0},
                           Case{{"--window-id", "0x2a00007"}, Presentation::WindowId, 0x2a00007},
                           Case{{"-window-id", "44040199"}, Presentation::WindowId, 44040199},
-                          Case{{"--root"}, Presentation::Root, 0}, Case{{"-root"}, Presentation::Root, 0}}) {
+                          Case{{"--root"}, Presentation::Root, 0}, Case{{"-root"}, Presentation::Root, 0},
+                          // xscreensaver's preview: the hack's command with the pane's window added.
+                          Case{{"--root", "--window-id", "0x2a00007"}, Presentation::WindowId, 0x2a00007},
+                          Case{{"-root", "-window-id", "0x2a00007"}, Presentation::WindowId, 0x2a00007},
+                          Case{{"--window-id", "9", "--root"}, Presentation::WindowId, 9}}) {
         std::string error;
         auto options = parse(c.args, error);
         ASSERT_TRUE(options) << error;
@@ -40,7 +44,7 @@ TEST(HostOptionsPresentation, RefusesBadWindowIdsAndMixedModes) {
                                           {"--window-id"},
                                           {"--window-id", "0x1ffffffff"},
                                           {"--window", "--root"},
-                                          {"--root", "--window-id", "7"}}) {
+                                          {"--window", "--window-id", "7"}}) {
         std::string error;
         EXPECT_FALSE(parse(args, error)) << args[0] << " " << (args.size() > 1 ? args[1] : "");
         EXPECT_FALSE(error.empty());

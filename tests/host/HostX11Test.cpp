@@ -121,12 +121,16 @@ protected:
 };
 
 TEST_F(HostX11, DrawsIntoTheScreenSaverWindowAndEndsCleanlyOnSigterm) {
-    // Given by id on the command line, and by xscreensaver's variable when no mode is given.
+    // Given by id on the command line, by xscreensaver's variable when no mode is given, and as
+    // xscreensaver's preview pane gives it: the hack's own "--root" with the pane's id added.
     struct Case {
+        const char* trace;
+        std::vector<std::string> before;
         bool byVariable;
     };
-    for (Case c : {Case{false}, Case{true}}) {
-        SCOPED_TRACE(c.byVariable ? "XSCREENSAVER_WINDOW" : "--window-id");
+    for (const Case& c : {Case{"--window-id", {}, false}, Case{"XSCREENSAVER_WINDOW", {}, true},
+                          Case{"--root --window-id", {"--root"}, false}}) {
+        SCOPED_TRACE(c.trace);
         const auto window = client.createWindow(0, 0, 320, 200);
         const std::string dump = home.path() + "/inputs.json", snapshot = home.path() + "/frame.png";
         std::vector<std::string> args{"--dump-inputs", dump, "--snapshot", snapshot};
@@ -138,6 +142,7 @@ TEST_F(HostX11, DrawsIntoTheScreenSaverWindowAndEndsCleanlyOnSigterm) {
             std::snprintf(id, sizeof id, "0x%lx", window);
             args.insert(args.begin(), {"--window-id", id});
         }
+        args.insert(args.begin(), c.before.begin(), c.before.end());
         ChildProcess host(ORVEX_HOST_BINARY, args, environment(extra));
         ASSERT_TRUE(host.started());
         ASSERT_TRUE(showsTheComposition(window)) << host.output();

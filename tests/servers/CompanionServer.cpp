@@ -106,8 +106,17 @@ CompanionServer::Reply CompanionServer::replyFor(const Request& request) {
         queue.pop_front();
         return reply;
     }
+    auto maker = makers_.find(request.path);
+    if (maker != makers_.end() && maker->second.used < maker->second.limit)
+        return maker->second.make(maker->second.used++);
     auto it = replies_.find(request.path);
     return it != replies_.end() ? it->second : json("{}");
+}
+
+void CompanionServer::setReplyMaker(const std::string& path, std::function<Reply(std::size_t)> maker,
+                                    std::size_t limit) {
+    std::lock_guard lock(mutex_);
+    makers_[path] = Maker{std::move(maker), limit, 0};
 }
 
 std::vector<CompanionServer::Request> CompanionServer::requests() const {

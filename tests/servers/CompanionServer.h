@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -49,6 +50,11 @@ public:
 
     // The reply to every later request of `path` (default: status 200 and "{}").
     void setReply(const std::string& path, Reply reply);
+    // Makes the reply to every later request of `path`, given the number of requests replied so far
+    // (as a companion whose state changes with every reply); after `limit` requests of `path` the
+    // standing reply is used again, so a flood always ends.
+    void setReplyMaker(const std::string& path, std::function<Reply(std::size_t serial)> maker,
+                       std::size_t limit);
     // Replies used once each, in order, before the standing reply of `path`.
     void queueReply(const std::string& path, Reply reply);
 
@@ -93,6 +99,12 @@ private:
     std::size_t replied_ = 0;
     std::map<std::string, Reply> replies_;
     std::map<std::string, std::deque<Reply>> queued_;
+    struct Maker {
+        std::function<Reply(std::size_t)> make;
+        std::size_t limit = 0;
+        std::size_t used = 0;
+    };
+    std::map<std::string, Maker> makers_;
 };
 
 }  // namespace orvex::test

@@ -1,5 +1,8 @@
 #include "support/PluginEnvironment.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -26,6 +29,7 @@ PluginEnvironment::PluginEnvironment(const std::string& systemVersion) {
 }
 
 PluginEnvironment::~PluginEnvironment() {
+    if (!tearDownViews()) ADD_FAILURE() << "a view is still held after its teardown";
     run.loop().reset();
     foundation::NSUserDefaults::resetForTesting();
     foundation::NSProcessInfo::processInfo().setOperatingSystemVersion({14, 0, 0});
@@ -50,6 +54,22 @@ std::string PluginEnvironment::builtInComposition(const std::string& name) {
 
 std::string PluginEnvironment::fixture(const std::string& relativePath) {
     return std::string(ORVEX_FIXTURES_DIR) + "/" + relativePath;
+}
+
+bool PluginEnvironment::tearDownViews(double seconds) {
+    for (const auto& weak : views_)
+        if (auto view = weak.lock()) view->tearDown();
+    window.reset();
+    // What the torn-down views had scheduled goes; replies still in flight end on their own.
+    run.loop().reset();
+    auto allGone = [this] {
+        return std::all_of(views_.begin(), views_.end(), [](const auto& weak) { return weak.expired(); });
+    };
+    // The last holder may let go on another thread, which does not wake the loop: look in short steps.
+    bool gone = allGone();
+    for (double waited = 0; !gone && waited < seconds; waited += 0.01) gone = run.waitFor(allGone, 0.01);
+    views_.clear();
+    return gone;
 }
 
 void PluginEnvironment::putInWindow(const std::shared_ptr<OrvexView>& view, appkit::NSRect frame) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "View/OrvexView.h"
 #include "appkit/NSWindow.h"
@@ -29,11 +30,16 @@ public:
     std::shared_ptr<View> makeView(appkit::NSRect frame = appkit::NSMakeRect(0, 0, 640, 480),
                                    bool inWindow = false) {
         auto view = std::make_shared<View>();
+        views_.push_back(view);
         if (!view->initWithFrame(frame, false)) return nullptr;
         if (inWindow) putInWindow(view, frame);
         return view;
     }
     void putInWindow(const std::shared_ptr<OrvexView>& view, appkit::NSRect frame);
+    // Tears down every view made here and waits (bounded, in real time) until the work still in flight
+    // has let go of them; true when none is left alive. The environment does it when it goes, and fails
+    // the test when a view outlives it.
+    bool tearDownViews(double seconds = 30.0);
 
     TemporaryHome home;
     ManualRunLoop run;
@@ -41,6 +47,7 @@ public:
     std::shared_ptr<appkit::NSWindow> window;
 
 private:
+    std::vector<std::weak_ptr<OrvexView>> views_;
     // Views poll the companion from their first moment: unless a test names a port, they poll a closed
     // one, so no test reaches a companion that happens to run on this machine.
     bool choseCompanionPort_ = false;

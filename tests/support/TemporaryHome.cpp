@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "foundation/NSUserDefaults.h"
+
 namespace orvex::test {
 
 TemporaryHome::TemporaryHome() {
@@ -23,6 +25,8 @@ TemporaryHome::TemporaryHome() {
 }
 
 TemporaryHome::~TemporaryHome() {
+    // Settings read from this home must not be written back into it once it is gone.
+    foundation::NSUserDefaults::resetForTesting();
     if (hadHome_)
         setenv("HOME", oldHome_.c_str(), 1);
     else

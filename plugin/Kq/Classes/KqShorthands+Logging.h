@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,14 +24,16 @@ const std::string& printPrefix();
 namespace detail {
 
 // A floating-point value as the platform's print renders it: the shortest digits that read back as
-// the same value, in decimal with at least one digit after the point from 1e-4 up to 2^53, in
-// exponent form outside that range.
-inline std::string floatingText(double d) {
+// the same value of its own type (so 0.1f shows "0.1"), in decimal with at least one digit after the
+// point from 1e-4 up to 2^53 (2^24 for a float), in exponent form outside that range.
+template <class F>
+std::string floatingText(F d) {
     if (std::isnan(d)) return "nan";
     if (std::isinf(d)) return d > 0 ? "inf" : "-inf";
     char buffer[64];
-    const double magnitude = std::fabs(d);
-    if (magnitude == 0 || (magnitude >= 1e-4 && magnitude < 9007199254740992.0)) {
+    const F magnitude = std::fabs(d);
+    const F exactIntegers = std::ldexp(F(1), std::numeric_limits<F>::digits);
+    if (magnitude == 0 || (magnitude >= F(1e-4) && magnitude < exactIntegers)) {
         auto end = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed).ptr;
         std::string text(buffer, end);
         if (text.find('.') == std::string::npos) text += ".0";
@@ -72,6 +75,8 @@ std::string rendered(const T& value) {
         return std::string(std::string_view(value));
     } else if constexpr (std::is_integral_v<T>) {
         return std::to_string(value);
+    } else if constexpr (std::is_same_v<T, float>) {
+        return floatingText(value);
     } else if constexpr (std::is_floating_point_v<T>) {
         return floatingText(static_cast<double>(value));
     } else if constexpr (IsOptional<T>::value) {

@@ -1,11 +1,11 @@
-#include "foundation/NSRunLoop.h"
-
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/NSRunLoop.h"
 #include "foundation/NSTimer.h"
 #include "support/ManualRunLoop.h"
 
@@ -32,15 +32,16 @@ TEST_F(NSRunLoopTest, RunsSameDeadlineWorkInSchedulingOrderAndDelaysInTimeOrder)
     run.runDue();
     EXPECT_EQ(order, (std::vector<std::string>{"a@0.000000", "b@0.000000"}));
     run.advance(1.0);
-    EXPECT_EQ(order, (std::vector<std::string>{"a@0.000000", "b@0.000000", "fifth@0.200000", "nested@0.200000",
-                                               "half@0.500000", "half2@0.500000"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"a@0.000000", "b@0.000000", "fifth@0.200000",
+                                               "nested@0.200000", "half@0.500000", "half2@0.500000"}));
     EXPECT_DOUBLE_EQ(run.clock().now(), 1.0);
 }
 
 TEST_F(NSRunLoopTest, CancelledWorkDoesNotRun) {
     auto token = run.loop().schedule(1.0, [&] { note("cancelled"); });
     int target = 0;
-    run.loop().schedule(1.0, [&] { note("perform"); }, &target);
+    run.loop().schedule(
+        1.0, [&] { note("perform"); }, &target);
     run.loop().schedule(1.0, [&] { note("kept"); });
     run.loop().cancel(token);
     run.loop().cancelPerforms(&target);
@@ -92,6 +93,21 @@ TEST_F(NSRunLoopTest, WaitUntilRunsWorkPostedFromAnotherThreadWithoutMovingTheCl
     EXPECT_TRUE(run.waitFor([&] { return done; }));
     worker.join();
     EXPECT_DOUBLE_EQ(run.clock().now(), 0.0);
+}
+
+TEST_F(NSRunLoopTest, RunSeesAStopBetweenTurnsOfWorkThatKeepsSchedulingMore) {
+    // A flood of hand-offs, each scheduling the next for now: the stop asked for by the first must end
+    // the run after its turn, not after the flood (which a bound keeps finite here).
+    constexpr int kFlood = 1000000;
+    int ran = 0;
+    std::function<void()> next = [&] {
+        if (ran++ == 0) run.loop().stop();
+        if (ran < kFlood) run.loop().enqueue(next);
+    };
+    run.loop().enqueue(next);
+    run.loop().run();
+    EXPECT_LT(ran, 10);
+    run.loop().reset();
 }
 
 }  // namespace

@@ -47,6 +47,14 @@ Result load(const std::string& url,
     return future.get();
 }
 
+constexpr std::size_t patternBytes = 3000001;
+std::string pattern(std::size_t offset, std::size_t length) {
+    std::string out(length, '\0');
+    for (std::size_t i = 0; i < length; ++i)
+        out[i] = static_cast<char>(((offset + i) * 31 + (offset + i) / 251) & 0xFF);
+    return out;
+}
+
 // A loopback HTTP server for one test.
 class LoopbackServer {
 public:
@@ -70,6 +78,22 @@ public:
                                                std::string chunk(1000, 'x');
                                                return sink.write(chunk.data(), chunk.size());
                                            });
+        });
+        // Bytes that tell their own position, in uneven chunks, with and without a length.
+        server.Get("/pattern", [](const httplib::Request&, httplib::Response& r) {
+            r.set_chunked_content_provider(
+                "application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+                    if (offset >= patternBytes) {
+                        sink.done();
+                        return true;
+                    }
+                    std::string chunk =
+                        pattern(offset, std::min<size_t>(patternBytes - offset, 7001 + offset % 5000));
+                    return sink.write(chunk.data(), chunk.size());
+                });
+        });
+        server.Get("/pattern-sized", [](const httplib::Request&, httplib::Response& r) {
+            r.set_content(pattern(0, patternBytes), "application/octet-stream");
         });
         server.Get("/sized", [](const httplib::Request&, httplib::Response& r) {
             r.set_content(std::string(5000, 'y'), "application/octet-stream");
@@ -215,6 +239,22 @@ TEST(NSURLSessionConcurrency, BodiesBeyondTheCapFailWithOrWithoutALength) {
     }
     Result within = load(server.url("/chunked"));
     EXPECT_EQ(within.data->size(), 100000u);
+}
+
+// Bodies gathered piece by piece arrive whole and in order, up to the cap exactly.
+TEST(NSURLSessionConcurrency, LargeBodiesArriveWholeUpToTheCap) {
+    LoopbackServer server;
+    const std::string expected = pattern(0, patternBytes);
+    auto exact = sessionWith([](NSURLSessionConfiguration& c) { c.maximumBodyBytes = patternBytes; });
+    auto under = sessionWith([](NSURLSessionConfiguration& c) { c.maximumBodyBytes = patternBytes - 1; });
+    for (const char* path : {"/pattern", "/pattern-sized"}) {
+        EXPECT_EQ(load(server.url(path)).body(), expected) << path;
+        EXPECT_EQ(load(server.url(path), exact).body(), expected) << path;
+        Result refused = load(server.url(path), under);
+        EXPECT_FALSE(refused.data) << path;
+        ASSERT_TRUE(refused.error) << path;
+        EXPECT_EQ(refused.error->code(), -1103) << path;
+    }
 }
 
 TEST(NSURLSessionConcurrency, SilentPeerTimesOut) {

@@ -13,12 +13,15 @@
 #include <sstream>
 #include <thread>
 
+#include "dispatch/WorkerPool.h"
 #include "foundation/NSError.h"
 #include "foundation/NSUserDefaults.h"
 #include "foundation/PropertyList.h"
 #include "screensaver/ScreenSaverDefaults.h"
 #include "support/HostileInputs.h"
 #include "support/LogCapture.h"
+#include "support/ManualRunLoop.h"
+#include "support/NamedPipe.h"
 #include "support/TemporaryHome.h"
 
 using foundation::NSUserDefaults;
@@ -124,7 +127,7 @@ TEST_F(NSUserDefaultsTest, ValuesWrittenByAChildProcessAreReadBack) {
     EXPECT_TRUE(defaults()->boolForKey("Use Random Screen Saver"));
 }
 
-TEST_F(NSUserDefaultsTest, UnsynchronisedChangesAreLostAtRestartAndRemovalsPersist) {
+TEST_F(NSUserDefaultsTest, ChangesNotYetWrittenAreLostWhenKilledAndRemovalsPersist) {
     defaults()->setObject(Value("kept"), "A");
     defaults()->setObject(Value("removed"), "B");
     ASSERT_TRUE(defaults()->synchronize());
@@ -133,7 +136,7 @@ TEST_F(NSUserDefaultsTest, UnsynchronisedChangesAreLostAtRestartAndRemovalsPersi
     ASSERT_TRUE(defaults()->synchronize());
     defaults()->setObject(Value("never written"), "C");
 
-    NSUserDefaults::resetForTesting();
+    NSUserDefaults::resetForTesting();  // as a kill before the change was written
     EXPECT_TRUE(defaults()->objectForKey("A").isNil());
     EXPECT_TRUE(defaults()->objectForKey("B").isNil());
     EXPECT_TRUE(defaults()->objectForKey("C").isNil());
@@ -156,6 +159,21 @@ TEST_F(NSUserDefaultsTest, TwoCallersOfOneModuleSeeEachOtherAtOnce) {
     NSUserDefaults::resetForTesting();
     EXPECT_TRUE(sheet->objectForKey("Active File Path").isNil());
     EXPECT_EQ(ScreenSaverDefaults::defaultsForModuleWithName(""), nullptr);
+}
+
+// Another program may keep the domain's file in the binary format; our next write makes it XML.
+TEST_F(NSUserDefaultsTest, BinarySettingsFileIsReadAndMergedInto) {
+    std::string reason;
+    auto binary = PropertyList::fromValue(Value(everyKind()), &reason)->binary(&reason);
+    ASSERT_TRUE(binary) << reason;
+    writeFile(file(), *binary);
+    for (const auto& [key, value] : everyKind()) EXPECT_EQ(defaults()->objectForKey(key), value) << key;
+    defaults()->setObject(Value("new"), "Added");
+    ASSERT_TRUE(defaults()->synchronize());
+    Value::Dictionary expected = everyKind();
+    expected["Added"] = Value("new");
+    EXPECT_EQ(fileContents(file()), Value(expected));
+    EXPECT_TRUE(log.logLines().empty());
 }
 
 TEST_F(NSUserDefaultsTest, SynchronizeMergesWithKeysAnotherProcessWroteMeanwhile) {
@@ -212,6 +230,23 @@ TEST_F(NSUserDefaultsTest, UnreadableFileIsKeptAsideAndTheDomainStartsEmpty) {
     for (std::size_t i = 0; i < bad.size(); ++i) EXPECT_EQ(readFile(corruptCopies[i]), bad[i].second);
 }
 
+// A named pipe at the file's place would hold the first reader until someone writes to it.
+TEST_F(NSUserDefaultsTest, NamedPipeInPlaceOfTheFileIsKeptAsideWithoutWaiting) {
+    std::filesystem::create_directories(folder());
+    orvex::test::NamedPipe fifo(file());
+    Value read;
+    EXPECT_TRUE(fifo.finishesWithoutAWriter([&] { read = defaults()->objectForKey("Active File Path"); }));
+    EXPECT_TRUE(read.isNil());
+    EXPECT_TRUE(logMentions(log, "not a regular file"));
+    struct stat info {};
+    ASSERT_EQ(::lstat((file() + ".corrupt").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    defaults()->setObject(Value("/a.qtz"), "Active File Path");
+    ASSERT_TRUE(defaults()->synchronize());
+    EXPECT_EQ(fileContents(file()), Value(Value::Dictionary{{"Active File Path", Value("/a.qtz")}}));
+    ::unlink((file() + ".corrupt").c_str());
+}
+
 TEST_F(NSUserDefaultsTest, FileSpoiledWhileRunningIsKeptAsideAndRewrittenFromMemory) {
     defaults()->setObject(Value("a"), "A");
     ASSERT_TRUE(defaults()->synchronize());
@@ -265,8 +300,8 @@ TEST_F(NSUserDefaultsTest, SettingsFileThatIsALinkIsWrittenThroughIt) {
     defaults()->setObject(Value("/a/Clock.qtz"), "Active File Path");
     ASSERT_TRUE(defaults()->synchronize());
     EXPECT_TRUE(std::filesystem::is_symlink(file()));
-    EXPECT_EQ(fileContents(kept),
-              Value(Value::Dictionary{{"Theirs", Value("kept")}, {"Active File Path", Value("/a/Clock.qtz")}}));
+    EXPECT_EQ(fileContents(kept), Value(Value::Dictionary{{"Theirs", Value("kept")},
+                                                          {"Active File Path", Value("/a/Clock.qtz")}}));
 
     // A spoiled file behind the link is kept aside beside itself, and the link leads to the new one.
     writeFile(kept, "spoiled");
@@ -442,6 +477,100 @@ TEST(NSUserDefaultsConcurrency, WritersOnSeveralThreadsLoseNothing) {
         }
     }
     NSUserDefaults::resetForTesting();
+}
+
+// Changes reach the file without synchronize: soon after they are made, timed on the run loop and
+// written on a global queue, and when the process ends.
+class NSUserDefaultsAutosaveConcurrency : public NSUserDefaultsTest {
+protected:
+    orvex::test::ManualRunLoop run;
+
+    // The write runs on a worker, which does not wake the run loop: look again until it lands.
+    bool fileHolds(const Value::Dictionary& expected) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (fileContents(file()) != Value(expected)) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+};
+
+TEST_F(NSUserDefaultsAutosaveConcurrency, ChangesReachTheFileTogetherSoonAfterTheFirst) {
+    defaults()->setObject(Value("a"), "A");
+    run.advance(0.3);
+    defaults()->setObject(Value("b"), "B");
+    defaults()->removeObjectForKey("Never stored");
+    EXPECT_EQ(run.loop().pendingCount(), 1u);  // one write for all three
+    run.runDue();
+    EXPECT_FALSE(std::filesystem::exists(file()));
+
+    run.advance(0.2);
+    EXPECT_TRUE(fileHolds({{"A", Value("a")}, {"B", Value("b")}}));
+    EXPECT_EQ(run.loop().pendingCount(), 0u);
+
+    // A later change is written by a write of its own; synchronize still writes at once.
+    defaults()->setObject(Value("c"), "C");
+    run.advance(0.5);
+    EXPECT_TRUE(fileHolds({{"A", Value("a")}, {"B", Value("b")}, {"C", Value("c")}}));
+    defaults()->setObject(Value("d"), "D");
+    ASSERT_TRUE(defaults()->synchronize());
+    EXPECT_EQ(fileContents(file())->dictionary()->size(), 4u);
+    run.advance(0.5);  // the write it made unneeded finds nothing to do
+    dispatch::WorkerPool::shared().waitIdle();
+    EXPECT_TRUE(log.logLines().empty());
+}
+
+// Not a concurrency suite: its children start the writer thread after a fork, which ThreadSanitizer
+// cannot follow.
+TEST_F(NSUserDefaultsTest, PendingChangesAreWrittenWhenTheProcessEnds) {
+    // How the child ends, and what its end must look like.
+    const std::vector<std::pair<const char*, int>> endings{
+        {"exit", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}};
+    for (const auto& [label, signal] : endings) {
+        SCOPED_TRACE(label);
+        std::filesystem::remove(file());
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            // As a program starts: nothing inherited from the test runner handles these.
+            ::signal(SIGTERM, SIG_DFL);
+            ::signal(SIGINT, SIG_DFL);
+            NSUserDefaults::resetForTesting();
+            auto d = ScreenSaverDefaults::defaultsForModuleWithName(domain);
+            d->setObject(Value(label), "Ending");
+            if (signal == 0) std::exit(0);
+            if (write(ready[1], "x", 1) != 1) _exit(2);
+            for (;;) pause();
+        }
+        close(ready[1]);
+        char byte;
+        if (signal != 0) {
+            ASSERT_EQ(read(ready[0], &byte, 1), 1);
+            kill(child, signal);
+        }
+        close(ready[0]);
+        int status = 0;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                FAIL() << "the child did not end";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (signal == 0) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        } else {
+            // It still ends by the signal, as it would have without the write.
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+        }
+        EXPECT_EQ(fileContents(file()), Value(Value::Dictionary{{"Ending", Value(label)}}));
+    }
 }
 
 }  // namespace

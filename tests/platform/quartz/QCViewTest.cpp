@@ -13,6 +13,7 @@
 #include "support/HostileInputs.h"
 #include "support/LogCapture.h"
 #include "support/ManualRunLoop.h"
+#include "support/NamedPipe.h"
 
 using appkit::NSImage;
 using appkit::NSMakeRect;
@@ -43,6 +44,7 @@ public:
         std::filesystem::create_directories(dir_);
     }
     ~TemporaryFiles() { std::filesystem::remove_all(dir_); }
+    std::string path(const std::string& name) const { return dir_ / name; }
     std::string write(const std::string& name, const std::string& contents) const {
         const auto path = dir_ / name;
         std::ofstream(path, std::ios::binary) << contents;
@@ -98,7 +100,6 @@ TEST(QCViewLoadTest, LoadsOurCompositionsAndRefusesEverythingElse) {
                                                                    "<string>Nope</string>"))},
         {"frame of three numbers", files.write("frame.qtz", replaced(small, "<real>0.25</real>", ""))},
         {"colour that is no colour", files.write("colour.qtz", replaced(small, "#203040", "navy"))},
-        {"binary property list", files.write("binary.qtz", binaryPropertyList(small))},
         {"binary list expanding exponentially",
          files.write("expanding.qtz", orvex::test::exponentialBinaryList())},
     };
@@ -117,6 +118,11 @@ TEST(QCViewLoadTest, LoadsOurCompositionsAndRefusesEverythingElse) {
     EXPECT_EQ(view->loadedPath(), goodPath);
     EXPECT_EQ(view->inputKeys(), (std::vector<std::string>{"Title", "Count", "Picture", "Feed"}));
 
+    // The same composition written by another program as a binary property list.
+    auto binary = std::make_shared<QCView>();
+    ASSERT_TRUE(binary->loadCompositionFromFile(files.write("binary.qtz", binaryPropertyList(small))));
+    EXPECT_EQ(binary->inputKeys(), view->inputKeys());
+
     // A failed load keeps what was loaded.
     EXPECT_FALSE(view->loadCompositionFromFile(kFixtures + "NotAPlist.qtz"));
     EXPECT_EQ(view->loadedPath(), goodPath);
@@ -124,6 +130,25 @@ TEST(QCViewLoadTest, LoadsOurCompositionsAndRefusesEverythingElse) {
     EXPECT_FALSE(view->isLoaded());
     EXPECT_EQ(view->loadedPath(), std::nullopt);
     EXPECT_TRUE(view->inputKeys().empty());
+}
+
+// A named pipe as the active composition would hold the main thread until someone writes to it.
+TEST(QCViewLoadTest, NamedPipesAndFoldersAreRefusedAtOnceAndSayWhy) {
+    orvex::test::LogCapture log;
+    TemporaryFiles files;
+    orvex::test::NamedPipe fifo(files.path("c.qtz"));
+    std::filesystem::create_directories(files.path("folder.qtz"));
+    for (const auto& path : {fifo.path(), files.path("folder.qtz")}) {
+        auto view = std::make_shared<QCView>();
+        bool loaded = true;
+        EXPECT_TRUE(fifo.finishesWithoutAWriter([&] { loaded = view->loadCompositionFromFile(path); }))
+            << path;
+        EXPECT_FALSE(loaded) << path;
+    }
+    ASSERT_EQ(log.logLines().size(), 2u);
+    for (const auto& line : log.logLines()) {
+        EXPECT_NE(line.find("the file is not a regular file"), std::string::npos) << line;
+    }
 }
 
 TEST(QCViewLoadTest, BuiltInCompositionsPublishTheTrackAndFeedInputsInOrder) {
@@ -383,6 +408,33 @@ TEST_F(QCViewRenderTest, BuiltInCompositionsRenderTrackAndFeed) {
         ASSERT_NE(big->currentFrame(), nullptr);
         EXPECT_EQ(big->currentFrame()->rgbaPixels()->width, 320);
     }
+}
+
+TEST_F(QCViewRenderTest, TheChronicleShowsItsHeadlinesPanelOnlyWithHeadlinesAndAPlaceholderForNoArtwork) {
+    auto wide = std::make_shared<NSWindow>(NSMakeRect(0, 0, 320, 180));
+    auto chronicle = std::make_shared<QCView>();
+    chronicle->setAutostartsRendering(true);
+    wide->setContentView(chronicle);
+    ASSERT_TRUE(chronicle->loadCompositionFromFile(kResources + "Vistrel Feed Chronicle.qtz"));
+    const std::array<int, 3> background{0x0e, 0x11, 0x16}, panel{0x16, 0x1b, 0x22};
+    const auto frame = [&] {
+        run.advance(0.1);
+        return *chronicle->currentFrame()->rgbaPixels();
+    };
+
+    // A fresh start: the feed placeholder has no articles and no track has an artwork.
+    chronicle->setValue(Value(R"({"Title": "Hello", "Description": "Vistrel", "Articles": null})"),
+                        "Vistrel_RSS_Feed");
+    auto pixels = frame();
+    EXPECT_EQ(rgbAt(pixels, 316, 176), background) << "an empty headlines panel";
+    EXPECT_EQ(rgbAt(pixels, 316, 124), background) << "the panel's edge";
+    EXPECT_NE(rgbAt(pixels, 64, 63), background) << "no placeholder where the artwork goes";
+
+    chronicle->setValue(Value(R"({"Title": "News", "Articles": [{"title": "First"}]})"), "Vistrel_RSS_Feed");
+    chronicle->setValue(Value(solidImage(8, 8, 0, 255, 0)), "Artwork");
+    pixels = frame();
+    EXPECT_EQ(rgbAt(pixels, 316, 176), panel);
+    EXPECT_EQ(rgbAt(pixels, 64, 63), (std::array<int, 3>{0, 255, 0}));
 }
 
 }  // namespace

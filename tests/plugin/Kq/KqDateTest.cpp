@@ -59,7 +59,13 @@ TEST(KqDateTest, ProcessTimeZoneAheadOfUTCMovesOnlyTheLocalYears) {
 
 TEST(KqDateTest, MillisecondsAreCutAndEarlyYearsUnpadded) {
     orvex::test::UserLocale locale("en_US");
-    EXPECT_EQ(kq::timeMsIDDotted(731340429.9996), "14.07.09.999");
+    // Cut, never rounded up; only a date's own float error snaps to the millisecond it stands for.
+    const std::vector<std::pair<double, const char*>> cases{
+        {731340429.9996, "14.07.09.999"},      {731340429.999999, "14.07.09.999"},
+        {731340429.041999, "14.07.09.041"},    {731340429.042, "14.07.09.042"},
+        {731340429.0 + 0.042, "14.07.09.042"}, {731340429.0, "14.07.09.000"},
+    };
+    for (const auto& [date, text] : cases) EXPECT_EQ(kq::timeMsIDDotted(date), text) << std::to_string(date);
     const double year999 = (999.5 - 2001.0) * 365.2425 * 86400.0;
     EXPECT_EQ(kq::dateIDDashed(year999).size(), std::string("2024-03-05").size() - 1);
 }

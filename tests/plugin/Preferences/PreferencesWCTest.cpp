@@ -226,6 +226,20 @@ TEST_F(PreferencesWCTest, AFileWhoseBookmarkCannotBeMadeIsAddedAndLosesItsOldBoo
     EXPECT_EQ(errors[0].rfind("error Error Domain=", 0), 0u) << errors[0];
 }
 
+TEST_F(PreferencesWCTest, AddingAndRemovingKeepEveryEntryTheyDoNotChange) {
+    const std::string a = composition("A.qtz"), b = composition("B.qtz"), c = composition("C.qtz");
+    env.defaults()->setObject(Value(Value::Array{Value(a), Value(42), Value(b)}), "Files Paths");
+    env.defaults()->setObject(Value(a), "Active File Path");
+    sheet.open();
+    EXPECT_EQ(sheet.rows(), (std::vector<std::string>{"A.qtz", "B.qtz"}));
+
+    sheet.click("removeButton");
+    EXPECT_EQ(sheet.storedOnDisk("Files Paths"), Value(Value::Array{Value(42), Value(b)}));
+    sheet.add({c});
+    EXPECT_EQ(sheet.storedOnDisk("Files Paths"), Value(Value::Array{Value(42), Value(b), Value(c)}));
+    EXPECT_EQ(sheet.rows(), (std::vector<std::string>{"B.qtz", "C.qtz"}));
+}
+
 TEST_F(PreferencesWCTest, AFileAddedTwiceIsListedTwiceAndRemovedEntirely) {
     sheet.open();
     const std::string clock = composition("Clock.qtz");

@@ -12,34 +12,17 @@
 #include "View/VistrelQuery.h"
 #include "dispatch/WorkerPool.h"
 #include "servers/CompanionServer.h"
+#include "support/CompanionPort.h"
 #include "support/PluginEnvironment.h"
 
 using foundation::Value;
+using orvex::test::CompanionPort;
 using orvex::test::CompanionServer;
 
 namespace {
 
 constexpr const char* kChange = CompanionServer::kChangeIDPath;
 constexpr const char* kData = CompanionServer::kDataPath;
-
-// Points the view at a port for one test and puts the previous setting back.
-class CompanionPort {
-public:
-    explicit CompanionPort(int port) {
-        if (const char* old = std::getenv(kVariable)) previous_ = old;
-        setenv(kVariable, std::to_string(port).c_str(), 1);
-    }
-    ~CompanionPort() {
-        if (previous_)
-            setenv(kVariable, previous_->c_str(), 1);
-        else
-            unsetenv(kVariable);
-    }
-
-private:
-    static constexpr const char* kVariable = "ORVEX_COMPANION_PORT";
-    std::optional<std::string> previous_;
-};
 
 class CompanionPollConcurrency : public ::testing::Test {
 protected:

@@ -68,6 +68,28 @@ TEST(OrvexViewCompositionFiles, RandomModeDrawsFromTwoOrMoreFilesOnly) {
     EXPECT_EQ(env.defaults()->objectForKey("Active File Path"), Value("/a/Other.qtz"));
 }
 
+TEST(OrvexViewCompositionFiles, RandomModeDrawsOnlyTheEntriesTheSheetLists) {
+    PluginEnvironment env;
+    env.defaults()->setBool(true, "Use Random Screen Saver");
+    // Entries that are not texts are no files: with one text among them there is nothing to draw.
+    env.defaults()->setObject(Value(Value::Array{Value("/a/One.qtz"), Value(42)}), "Files Paths");
+    env.defaults()->setObject(Value("/a/Other.qtz"), "Active File Path");
+    env.makeView();
+    EXPECT_EQ(env.defaults()->objectForKey("Active File Path"), Value("/a/Other.qtz"));
+
+    env.defaults()->setObject(Value(Value::Array{Value(7), Value("/a/One.qtz"), Value(Value::Dictionary{}),
+                                                 Value("/a/Two.qtz"), Value(true)}),
+                              "Files Paths");
+    std::set<std::string> drawn;
+    for (int i = 0; i < 60; ++i) {
+        env.makeView();
+        const Value active = env.defaults()->objectForKey("Active File Path");
+        ASSERT_TRUE(active.string()) << active.description();
+        drawn.insert(*active.string());
+    }
+    EXPECT_EQ(drawn, (std::set<std::string>{"/a/One.qtz", "/a/Two.qtz"}));
+}
+
 TEST(OrvexViewCompositionFiles, LoadsTheActiveFileDirectly) {
     PluginEnvironment env;
     std::string path =

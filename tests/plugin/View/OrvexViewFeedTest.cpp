@@ -267,7 +267,8 @@ TEST_F(OrvexViewFeed, SetsOnlyPublishedInputsAndAlwaysAtALaterTurn) {
 
 TEST_F(OrvexViewFeed, FirstLoadOfAFeedCompositionMarksItSendsThePlaceholderAndStartsFetchingAndTheTimer) {
     useBundleWithAddresses("http://127.0.0.1:1/never-fetched.xml", "https://store.example.invalid/vistrel");
-    server.serveFixture("/news.xml", "rss-newsroom.xml");
+    // Slow enough that the fetch cannot land while the first turn still runs, on a busy machine too.
+    server.serve("/news.xml", FeedServer::Reply::delayed(FeedServer::fixture("rss-newsroom.xml"), 0.3));
     OrvexItem item = activate(feedComposition());
     item.setData(Value(server.url("/news.xml")), OrvexItem::Key::rssURL);
 

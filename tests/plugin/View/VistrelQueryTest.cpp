@@ -1,12 +1,21 @@
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <regex>
 
 #include "View/VistrelQuery.h"
+#include "foundation/NSBundle.h"
+#include "foundation/NSError.h"
+#include "foundation/NSHTTPURLResponse.h"
+#include "foundation/NSURLSession.h"
+#include "foundation/PropertyList.h"
 #include "servers/CompanionServer.h"
 #include "support/LogCapture.h"
 #include "support/ManualRunLoop.h"
+#include "support/TemporaryHome.h"
 
 using orvex::test::CompanionServer;
 
@@ -106,4 +115,67 @@ TEST(VistrelQueryTest, PortComesFromTheEnvironmentWhenItIsAPortNumber) {
     unsetenv(kVariable);
     EXPECT_EQ(VistrelQuery::port(), 9802);
     if (previous) setenv(kVariable, kept.c_str(), 1);
+}
+
+// A signing-key override that cannot be used is named in the log, never shown.
+TEST(VistrelQueryTest, UnusableSigningKeyOverridesSayWhatIsWrongAndNeverTheirValue) {
+    orvex::test::TemporaryHome home;
+    orvex::test::LogCapture log;
+    auto bundleWith = [&](const std::string& name, const foundation::Value::Dictionary& info) {
+        const std::string folder = home.path() + "/" + name;
+        std::filesystem::create_directories(folder + "/Contents");
+        auto xml = foundation::PropertyList::fromValue(foundation::Value(info), nullptr)->xml(nullptr);
+        std::ofstream(folder + "/Contents/Info.plist") << *xml;
+        return foundation::NSBundle::bundleWithPath(folder);
+    };
+    const auto& builtIn = VistrelQuery::builtInSigningKeys();
+    auto keys = VistrelQuery::configuredSigningKeys(
+        bundleWith("Unusable.saver", {{VistrelQuery::kShortSigningKeyInfoKey, foundation::Value("")},
+                                      {VistrelQuery::kLongSigningKeyInfoKey, foundation::Value(424242)}}));
+    EXPECT_EQ(keys.shortKey, builtIn.shortKey);
+    EXPECT_EQ(keys.longKey, builtIn.longKey);
+    EXPECT_EQ(log.logLines(),
+              (std::vector<std::string>{
+                  "OrvexCompanionShortSigningKey is empty; the built-in signing key stays in use",
+                  "OrvexCompanionLongSigningKey is not a text; the built-in signing key stays in use"}));
+
+    keys = VistrelQuery::configuredSigningKeys(
+        bundleWith("Own.saver", {{VistrelQuery::kShortSigningKeyInfoKey, foundation::Value("short")},
+                                 {VistrelQuery::kLongSigningKeyInfoKey, foundation::Value("long")}}));
+    EXPECT_EQ(keys.shortKey, "short");
+    EXPECT_EQ(keys.longKey, "long");
+    EXPECT_EQ(VistrelQuery::configuredSigningKeys(nullptr).shortKey, builtIn.shortKey);
+    EXPECT_EQ(log.logLines().size(), 2u);
+}
+
+// A companion reply is small; one past the cap costs no more than the cap and fails.
+TEST(VistrelQueryTest, RepliesAreCappedAtSixteenMebibytes) {
+    CompanionServer server(VistrelQuery::builtInSigningKeys().shortKey,
+                           VistrelQuery::builtInSigningKeys().longKey);
+    auto replyOf = [](std::size_t size) {
+        std::string body = "{\"ChangeID\":\"";
+        body.append(size - body.size() - 2, 'a').append("\"}");
+        return CompanionServer::json(body);
+    };
+    server.queueReply("/music/ChangeID", replyOf(VistrelQuery::kMaximumReplyBytes));
+    server.queueReply("/music/ChangeID", replyOf(VistrelQuery::kMaximumReplyBytes + 1));
+    for (std::size_t size : {VistrelQuery::kMaximumReplyBytes, VistrelQuery::kMaximumReplyBytes + 1}) {
+        std::promise<std::pair<std::size_t, long>> done;
+        auto result = done.get_future();
+        VistrelQuery::session()
+            ->dataTaskWithURL(VistrelQuery::address("", false, kIdentifier, kTimeStamp,
+                                                    VistrelQuery::builtInSigningKeys(), server.port()),
+                              [&done](std::optional<foundation::Value::Bytes> body,
+                                      std::shared_ptr<foundation::NSHTTPURLResponse>,
+                                      std::shared_ptr<foundation::NSError> error) {
+                                  done.set_value({body ? body->size() : 0, error ? error->code() : 0});
+                              })
+            ->resume();
+        ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready) << size;
+        if (size == VistrelQuery::kMaximumReplyBytes) {
+            EXPECT_EQ(result.get(), std::make_pair(size, 0L));
+        } else {
+            EXPECT_EQ(result.get(), std::make_pair(std::size_t{0}, -1103L));
+        }
+    }
 }
