@@ -14,6 +14,7 @@
 #include "Kq/Classes/KqShorthands+Notifications.h"
 #include "Kq/Classes/KqShorthands+Numbers.h"
 #include "Kq/Classes/KqShorthands+Parsing.h"
+#include "Kq/Classes/KqShorthands+PropertyList.h"
 #include "Kq/Classes/KqShorthands+Shell.h"
 #include "Kq/Classes/KqShorthands+Sorting.h"
 #include "Kq/Classes/KqShorthands+Strings.h"
