@@ -289,10 +289,8 @@ std::optional<StringsTable::Entries> StringsTable::parse(const std::string& byte
         *reason = "it is too large";
         return std::nullopt;
     }
-    if (bytes.starts_with("bplist")) {
-        *reason = "binary property lists are not read as string tables";
-        return std::nullopt;
-    }
+    // Binary lists go through the property-list reader, which bounds what their shared references expand to.
+    if (bytes.starts_with("bplist")) return entriesOfPropertyList(bytes, reason);
     auto text = decodedText(bytes, reason);
     if (!text) return std::nullopt;
     if (looksLikeXMLPropertyList(*text)) return entriesOfPropertyList(*text, reason);

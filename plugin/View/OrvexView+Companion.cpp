@@ -75,7 +75,7 @@ void OrvexView::queryVistrel(const std::string& screen, bool requestData) {
         return;
     }
     auto view = self();
-    foundation::NSURLSession::sharedSession()
+    VistrelQuery::session()
         ->dataTaskWithURL(
             address,
             [view, screen](std::optional<Value::Bytes> body, std::shared_ptr<foundation::NSHTTPURLResponse>,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "foundation/PropertyList.h"
 #include "foundation/StringsTable.h"
 
 using foundation::StringsTable;
@@ -84,7 +85,6 @@ TEST(StringsTableTest, RefusesWhatIsNoTableWithAReasonNamingTheLine) {
         {"\"a\" = \"\xC3\";", "it is neither UTF-8 nor UTF-16"},
         {"\xFF\xFE\x22", "it ends inside a UTF-16 unit"},
         {std::string("\xFF\xFE\x00\xD8", 4), "it holds an unpaired UTF-16 surrogate"},
-        {"bplist00", "binary property lists are not read as string tables"},
         {"<plist version=\"1.0\"><array/></plist>", "its property list is not a dictionary"},
         {"<plist version=\"1.0\"><dict><key>n</key><integer>1</integer></dict></plist>",
          "the entry \"n\" is not a text"},
@@ -95,6 +95,19 @@ TEST(StringsTableTest, RefusesWhatIsNoTableWithAReasonNamingTheLine) {
         EXPECT_FALSE(StringsTable::parse(c.bytes, &reason)) << c.reason;
         EXPECT_EQ(c.reason, reason);
     }
+}
+
+TEST(StringsTableTest, ReadsATableStoredAsABinaryPropertyList) {
+    using foundation::PropertyList;
+    using foundation::Value;
+    std::string reason;
+    auto tree = PropertyList::fromValue(Value(Value::Dictionary{{"kOK", Value("D'accord")}}), &reason);
+    ASSERT_TRUE(tree) << reason;
+    auto bytes = tree->binary(&reason);
+    ASSERT_TRUE(bytes) << reason;
+    auto entries = StringsTable::parse(*bytes, &reason);
+    ASSERT_TRUE(entries) << reason;
+    EXPECT_EQ((StringsTable::Entries{{"kOK", "D'accord"}}), *entries);
 }
 
 }  // namespace
