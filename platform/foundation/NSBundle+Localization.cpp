@@ -35,7 +35,8 @@ std::shared_ptr<const NSBundle::StringTableEntries> NSBundle::stringTable(
     if (auto cached = stringTables_.find(cacheKey); cached != stringTables_.end()) return cached->second;
 
     std::vector<std::string> names = localizationNames(locale);
-    if (auto region = objectForInfoDictionaryKey("CFBundleDevelopmentRegion").string();
+    // The raw entry: the localized lookup of information keys reads these very tables.
+    if (auto region = info_["CFBundleDevelopmentRegion"].string();
         region && !region->empty()) {
         names.push_back(*region);
         for (const auto& name : localizationNames(icu::Locale(region->c_str()))) names.push_back(name);
@@ -64,6 +65,12 @@ std::string NSBundle::localizedStringForKey(const std::string& key, const std::s
     auto table = stringTable(tableName.empty() ? "Localizable" : tableName);
     if (auto found = table->find(key); found != table->end()) return found->second;
     return value.empty() ? key : value;
+}
+
+Value NSBundle::objectForInfoDictionaryKey(const std::string& key) const {
+    auto localized = stringTable("InfoPlist");
+    if (auto found = localized->find(key); found != localized->end()) return Value(found->second);
+    return info_[key];
 }
 
 }  // namespace foundation

@@ -133,11 +133,7 @@ std::string NSBundle::resourcePath() const {
 }
 
 std::optional<std::string> NSBundle::bundleIdentifier() const {
-    return objectForInfoDictionaryKey("CFBundleIdentifier").string();
-}
-
-Value NSBundle::objectForInfoDictionaryKey(const std::string& key) const {
-    return info_[key];
+    return info_["CFBundleIdentifier"].string();  // never localized: it names the settings
 }
 
 Value NSBundle::infoDictionary() const {

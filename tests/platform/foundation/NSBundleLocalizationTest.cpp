@@ -47,6 +47,18 @@ protected:
     }
 };
 
+TEST_F(NSBundleLocalizationTest, InformationKeysPreferTheLanguagesInfoPlistTable) {
+    writeFile(resources + "/fr.lproj/InfoPlist.strings",
+              "\"CFBundleIdentifier\" = \"org.orvex.fr\";\n\"CFBundleName\" = \"Économiseur\";");
+    orvex::test::UserLocale french("fr_FR");
+    EXPECT_EQ(Value("Économiseur"), bundle()->objectForInfoDictionaryKey("CFBundleName"));
+    EXPECT_EQ(Value(), bundle()->infoDictionary()["CFBundleName"]);
+    // The identifier names the settings: it is never taken from a translation.
+    EXPECT_EQ("org.orvex.saver", bundle()->bundleIdentifier().value_or(""));
+    orvex::test::UserLocale english("en_US");
+    EXPECT_EQ(Value(), bundle()->objectForInfoDictionaryKey("CFBundleName"));
+}
+
 TEST_F(NSBundleLocalizationTest, ChoosesTheTableOfTheUserLanguageElseTheDevelopmentRegion) {
     struct Case {
         const char* locale;
