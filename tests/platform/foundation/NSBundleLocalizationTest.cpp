@@ -10,6 +10,7 @@
 #include "foundation/PropertyList.h"
 #include "support/LogCapture.h"
 #include "support/TemporaryHome.h"
+#include "support/WriteFile.h"
 #include "support/UserLocale.h"
 
 using foundation::NSBundle;
@@ -17,10 +18,7 @@ using foundation::Value;
 
 namespace {
 
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using orvex::test::writeFile;
 
 class NSBundleLocalizationTest : public ::testing::Test {
 protected:

@@ -8,16 +8,14 @@
 #include "foundation/PropertyList.h"
 #include "support/LogCapture.h"
 #include "support/TemporaryHome.h"
+#include "support/WriteFile.h"
 
 using foundation::NSBundle;
 using foundation::Value;
 
 namespace {
 
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using orvex::test::writeFile;
 
 class NSBundleTest : public ::testing::Test {
   protected:

@@ -8,6 +8,7 @@
 #include "foundation/NSURL.h"
 #include "foundation/PropertyList.h"
 #include "support/TemporaryHome.h"
+#include "support/WriteFile.h"
 
 using foundation::NSError;
 using foundation::NSURL;
@@ -21,10 +22,7 @@ constexpr unsigned long creation = foundation::NSURLBookmarkCreationWithSecurity
                                    foundation::NSURLBookmarkCreationSecurityScopeAllowOnlyReadAccess;
 constexpr unsigned long resolution = foundation::NSURLBookmarkResolutionWithSecurityScope;
 
-void writeFile(const std::string& path, const std::string& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using orvex::test::writeFile;
 
 TEST(NSURLTest, FileURLsEscapeTheirPathAndSplitIt) {
     auto url = NSURL::fileURLWithPath("/Users/me/My Files/Clock #2.qtz");

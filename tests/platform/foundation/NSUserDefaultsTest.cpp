@@ -23,6 +23,7 @@
 #include "support/ManualRunLoop.h"
 #include "support/NamedPipe.h"
 #include "support/TemporaryHome.h"
+#include "support/WriteFile.h"
 
 using foundation::NSUserDefaults;
 using foundation::PropertyList;
@@ -40,10 +41,7 @@ std::string readFile(const std::string& path) {
     return out.str();
 }
 
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using orvex::test::writeFile;
 
 std::string xmlOf(const Value::Dictionary& contents) {
     return *PropertyList::fromValue(Value(contents), nullptr)->xml(nullptr);
