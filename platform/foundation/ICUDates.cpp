@@ -30,7 +30,8 @@ UDate icuDate(double date) {
     if (!std::isfinite(date)) return date;
     const double seconds = std::floor(date);
     const double fraction = date - seconds;  // exact
-    const double tolerance = snapUlps * (std::nextafter(std::fabs(date), INFINITY) - std::fabs(date)) * 1000.0;
+    const double tolerance =
+        snapUlps * (std::nextafter(std::fabs(date), INFINITY) - std::fabs(date)) * 1000.0;
     double milliseconds = fraction * 1000.0;
     const double nearest = std::round(milliseconds);
     if (std::fabs(milliseconds - nearest) <= tolerance) milliseconds = nearest;

@@ -36,8 +36,7 @@ std::shared_ptr<const NSBundle::StringTableEntries> NSBundle::stringTable(
 
     std::vector<std::string> names = localizationNames(locale);
     // The raw entry: the localized lookup of information keys reads these very tables.
-    if (auto region = info_["CFBundleDevelopmentRegion"].string();
-        region && !region->empty()) {
+    if (auto region = info_["CFBundleDevelopmentRegion"].string(); region && !region->empty()) {
         names.push_back(*region);
         for (const auto& name : localizationNames(icu::Locale(region->c_str()))) names.push_back(name);
     }

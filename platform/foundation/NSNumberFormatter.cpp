@@ -187,7 +187,8 @@ Value NSNumberFormatter::numberFromString(const std::string& text) const {
     auto parsed = parse(text);
     if (!parsed) return Value();
     UErrorCode status = U_ZERO_ERROR;
-    if (parsed->value.getType() == icu::Formattable::kLong || parsed->value.getType() == icu::Formattable::kInt64) {
+    if (parsed->value.getType() == icu::Formattable::kLong ||
+        parsed->value.getType() == icu::Formattable::kInt64) {
         const std::int64_t whole = parsed->value.getInt64(status);
         if (U_SUCCESS(status)) return Value(static_cast<long long>(whole));
     }

@@ -1,8 +1,7 @@
-#include "Kq/Classes/KqShorthands+Conversions.h"
-
 #include <cmath>
 #include <limits>
 
+#include "Kq/Classes/KqShorthands+Conversions.h"
 #include "Kq/Classes/KqShorthands+Numbers.h"
 
 namespace kq {

@@ -10,8 +10,8 @@
 #include "foundation/PropertyList.h"
 #include "support/LogCapture.h"
 #include "support/TemporaryHome.h"
-#include "support/WriteFile.h"
 #include "support/UserLocale.h"
+#include "support/WriteFile.h"
 
 using foundation::NSBundle;
 using foundation::Value;

@@ -26,7 +26,8 @@ TEST(UserDirectories, DesktopIsTheFolderUserDirsNames) {
                           Case{"XDG_DESKTOP_DIR=\"$HOME/unterminated", home.path() + "/Desktop"},
                           Case{"XDG_DESKTOP_DIRECTORY=\"/elsewhere\"", home.path() + "/Desktop"},
                           Case{"# XDG_DESKTOP_DIR=\"/commented\"", home.path() + "/Desktop"}}) {
-        std::ofstream(home.configDir() + "/user-dirs.dirs") << "XDG_MUSIC_DIR=\"$HOME/Music\"\n" << c.line << "\n";
+        std::ofstream(home.configDir() + "/user-dirs.dirs") << "XDG_MUSIC_DIR=\"$HOME/Music\"\n"
+                                                            << c.line << "\n";
         EXPECT_EQ(foundation::UserDirectories::desktop(), c.desktop) << c.line;
     }
 }

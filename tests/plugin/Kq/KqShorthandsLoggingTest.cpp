@@ -30,9 +30,11 @@ TEST(KqShorthandsTest, WritingFunctionsWriteExactlyTheirLine) {
 // A float shows the shortest digits of a float, not of the double it widens to.
 TEST(KqShorthandsTest, FloatsPrintByTheirOwnShortestDigits) {
     LogCapture capture;
-    kq::printApp(0.1f, 16777215.0f, 16777216.0f, 3.4028235e38f, 1e-5f, -2.5f, std::optional<float>(0.1f), 0.1);
+    kq::printApp(0.1f, 16777215.0f, 16777216.0f, 3.4028235e38f, 1e-5f, -2.5f, std::optional<float>(0.1f),
+                 0.1);
     EXPECT_EQ(capture.outputLines(),
-              (std::vector<std::string>{" 0.1 16777215.0 1.6777216e+07 3.4028235e+38 1e-05 -2.5 Optional(0.1) 0.1"}));
+              (std::vector<std::string>{
+                  " 0.1 16777215.0 1.6777216e+07 3.4028235e+38 1e-05 -2.5 Optional(0.1) 0.1"}));
 }
 
 TEST(KqShorthandsTest, SilentFunctionsWriteNothingWhateverTheyAreGiven) {
