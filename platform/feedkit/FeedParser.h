@@ -22,7 +22,7 @@ class NSURL;
 
 namespace feedkit {
 
-// Reads a news feed: an RSS 2.0 or Atom document (libxml2, never loading anything from outside the
+// Reads a news feed: an RSS or Atom document (libxml2, never loading anything from outside the
 // document and refusing entity declarations) or a JSON Feed document.
 class FeedParser {
 public:

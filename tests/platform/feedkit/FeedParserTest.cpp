@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <ostream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "feedkit/FeedParser.h"
 #include "servers/FeedServer.h"
@@ -130,6 +134,152 @@ TEST(FeedParser, KeepsAtomLinksWithoutAnAddressAndLeavesMissingTextAbsent) {
     EXPECT_EQ(feed.entries[1].content, std::nullopt);  // <content type="html"></content>
 }
 
+// What a feed of either kind gives the information structure, flattened for a table of cases.
+struct Summary {
+    std::string kind = {};
+    std::optional<std::string> title = {}, description = {}, link = {};
+    std::optional<double> date = {};
+    std::size_t count = 0;
+    std::optional<std::string> itemTitle = {}, itemText = {}, itemLink = {};
+    std::optional<double> itemDate = {};
+    bool operator==(const Summary&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const std::optional<std::string>& text) {
+    return out << (text ? "\"" + *text + "\"" : "null");
+}
+std::ostream& operator<<(std::ostream& out, const std::optional<double>& number) {
+    return number ? out << *number : out << "null";
+}
+std::ostream& operator<<(std::ostream& out, const Summary& s) {
+    return out << s.kind << " title " << s.title << " description " << s.description << " link " << s.link
+               << " date " << s.date << " count " << s.count << " | " << s.itemTitle << " " << s.itemText
+               << " " << s.itemLink << " " << s.itemDate;
+}
+
+Summary summaryOf(const FeedParser::Result& result) {
+    Summary s;
+    if (auto* rss = std::get_if<RSSFeed>(&result)) {
+        s = {"rss", rss->title, rss->description, rss->link, rss->pubDate, rss->items.size()};
+        if (!rss->items.empty()) {
+            const auto& item = rss->items.front();
+            std::tie(s.itemTitle, s.itemText, s.itemLink, s.itemDate) =
+                std::tie(item.title, item.description, item.link, item.pubDate);
+        }
+    } else if (auto* atom = std::get_if<AtomFeed>(&result)) {
+        const auto first = [](const std::vector<AtomFeed::Link>& links) {
+            return links.empty() ? std::nullopt : links.front().href;
+        };
+        s = {"atom", atom->title, atom->subtitle, first(atom->links), atom->updated, atom->entries.size()};
+        if (!atom->entries.empty()) {
+            const auto& entry = atom->entries.front();
+            s.itemTitle = entry.title;
+            s.itemText = entry.content;
+            s.itemLink = first(entry.links);
+            s.itemDate = entry.updated;
+        }
+    } else if (auto* error = std::get_if<ParserError>(&result)) {
+        s.kind = error->description();
+    } else {
+        s.kind = "json";
+    }
+    return s;
+}
+
+struct FeedCase {
+    const char* name;
+    std::string document;
+    Summary expected;
+};
+
+void expectSummaries(const std::vector<FeedCase>& cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(summaryOf(FeedParser::parse(c.document)), c.expected);
+    }
+}
+
+constexpr double kJune3 = 770652000;  // 2025-06-03 14:00:00 UTC
+
+TEST(FeedParser, ChoosesTheKindByTheRootsLocalName) {
+    const std::string rdf =
+        "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#' "
+        "xmlns:dc='http://purl.org/dc/elements/1.1/'";
+    expectSummaries({
+        {"RSS 0.91",
+         "<rss version='0.91'><channel><title>T</title><link>L</link><description>D</description>"
+         "<item><title>I</title><link>IL</link><description>ID</description></item></channel></rss>",
+         {"rss", "T", "D", "L", std::nullopt, 1, "I", "ID", "IL"}},
+        {"RSS 2.0 in a default namespace",
+         "<rss xmlns='http://backend.userland.com/rss2' version='2.0'><channel><title>T</title>"
+         "<pubDate>Tue, 03 Jun 2025 14:00:00 "
+         "GMT</pubDate><item><title>I</title></item><item/></channel></rss>",
+         {"rss", "T", std::nullopt, std::nullopt, kJune3, 2, "I"}},
+        {"RSS 1.0",
+         "<rdf:RDF " + rdf +
+             " xmlns='http://purl.org/rss/1.0/'><channel rdf:about='x'><title>T</title>"
+             "<link>L</link><description>D</description><dc:date>2025-06-03T14:00:00Z</dc:date>"
+             "<items><rdf:Seq><rdf:li rdf:resource='IL'/></rdf:Seq></items></channel>"
+             "<item rdf:about='IL'><title>I</title><link>IL</link><description>ID</description>"
+             "<dc:date>2025-06-03T16:00:00+02:00</dc:date></item><item><title>J</title></item></rdf:RDF>",
+         {"rss", "T", "D", "L", kJune3, 2, "I", "ID", "IL", kJune3}},
+        {"RSS 0.90",
+         "<rdf:RDF " + rdf +
+             " xmlns='http://my.netscape.com/rdf/simple/0.9/'><channel><title>T</title>"
+             "<link>L</link></channel><item><title>I</title><link>IL</link></item></rdf:RDF>",
+         {"rss", "T", std::nullopt, "L", std::nullopt, 1, "I", std::nullopt, "IL"}},
+        {"Atom 1.0",
+         "<feed xmlns='http://www.w3.org/2005/Atom'><title>T</title><subtitle>D</subtitle>"
+         "<link href='L'/><updated>2025-06-03T14:00:00Z</updated><entry><title>I</title>"
+         "<content type='html'>&lt;b&gt;C&lt;/b&gt;</content><link href='IL'/>"
+         "<updated>2025-06-03T14:00:00Z</updated></entry></feed>",
+         {"atom", "T", "D", "L", kJune3, 1, "I", "<b>C</b>", "IL", kJune3}},
+        {"Atom without its namespace",
+         "<feed><title>T</title><tagline>not 1.0</tagline><link href='L'/><entry><title>I</title>"
+         "<content>C</content></entry></feed>",
+         {"atom", "T", std::nullopt, "L", std::nullopt, 1, "I", "C"}},
+        {"Atom 0.3",
+         "<feed version='0.3' xmlns='http://purl.org/atom/ns#'><title mode='escaped'>T &amp;amp; U</title>"
+         "<tagline>D</tagline><link rel='alternate' href='L'/><modified>2025-06-03T14:00:00Z</modified>"
+         "<entry><title>I</title><link href='IL'/><issued>2025-06-03T14:00:00Z</issued>"
+         "<content type='text/html' mode='escaped'>&lt;p&gt;C&lt;/p&gt;</content></entry></feed>",
+         {"atom", "T &amp; U", "D", "L", kJune3, 1, "I", "<p>C</p>", "IL", kJune3}},
+        {"Atom 0.3 base64 content and a summary",
+         "<feed version='0.3' xmlns='http://purl.org/atom/ns#'><entry><title>I</title>"
+         "<modified>2025-06-03T14:00:00Z</modified><issued>2020-01-01T00:00:00Z</issued>"
+         "<content type='text/html' mode='base64'>PGI+Qzwv\nYj4=</content></entry>"
+         "<entry><summary type='text/plain'>S</summary></entry></feed>",
+         {"atom", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 2, "I", "<b>C</b>", std::nullopt,
+          kJune3}},
+        {"Atom 0.3 inline XHTML",
+         "<feed version='0.3' xmlns='http://purl.org/atom/ns#'><tagline type='application/xhtml+xml'>"
+         "<div xmlns='http://www.w3.org/1999/xhtml'>Sound <em>and</em> space</div></tagline><entry>"
+         "<content type='application/xhtml+xml'><div xmlns='http://www.w3.org/1999/xhtml'><p>C</p></div>"
+         "</content></entry></feed>",
+         {"atom", std::nullopt, "Sound and space", std::nullopt, std::nullopt, 1, std::nullopt, "<p>C</p>"}},
+        {"Atom in another namespace keeps to it",
+         "<a:feed xmlns:a='http://www.w3.org/2005/Atom' xmlns='urn:other'><title>not ours</title>"
+         "<a:title>T</a:title></a:feed>",
+         {"atom", "T"}},
+    });
+}
+
+TEST(FeedParser, ReadsAtomTextConstructsAsTheirTypeSays) {
+    expectSummaries({
+        {"xhtml title and subtitle give their text",
+         "<feed xmlns='http://www.w3.org/2005/Atom'><title type='xhtml'> <div "
+         "xmlns='http://www.w3.org/1999/xhtml'>Notes <b>on</b> &amp; off</div> </title><subtitle "
+         "type='xhtml'><div xmlns='http://www.w3.org/1999/xhtml'>A <i>b</i></div></subtitle><entry><title "
+         "type='xhtml'><div xmlns='http://www.w3.org/1999/xhtml'>E<sup>2</sup></div></title></entry></feed>",
+         {"atom", "Notes on & off", "A b", std::nullopt, std::nullopt, 1, "E2"}},
+        {"html and text as given",
+         "<feed xmlns='http://www.w3.org/2005/Atom'><title type='html'>A &lt;i&gt;b&lt;/i&gt;</title>"
+         "<subtitle type='text'>x &lt; y</subtitle><entry><content type='text/html'>&lt;p&gt;C</content>"
+         "</entry></feed>",
+         {"atom", "A <i>b</i>", "x < y", std::nullopt, std::nullopt, 1, std::nullopt, "<p>C"}},
+    });
+}
+
 TEST(FeedParser, RecognisesAJSONFeedDocument) {
     JSONFeed feed = parsedAs<JSONFeed>(FeedServer::fixture("jsonfeed.json"));
     EXPECT_EQ(feed.version, "https://jsonfeed.org/version/1.1");
@@ -164,10 +314,10 @@ TEST(FeedParser, RefusesDocumentsThatAreNoFeedOrNotWellFormed) {
         {"empty", "", ParserError::Code::FeedNotFound},
         {"white space", "  \n", ParserError::Code::MalformedDocument},
         {"sitemap", FeedServer::fixture("sitemap.xml"), ParserError::Code::FeedNotFound},
-        {"RSS 1.0", "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'/>",
+        {"RDF that is no feed",
+         "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><item><title>I</title></item>"
+         "</rdf:RDF>",
          ParserError::Code::FeedNotFound},
-        {"Atom without its namespace", "<feed><title>x</title></feed>", ParserError::Code::FeedNotFound},
-        {"rss in a namespace", "<rss xmlns='urn:other'/>", ParserError::Code::FeedNotFound},
         {"JSON that is no feed", "{\"version\": \"2\", \"items\": []}", ParserError::Code::FeedNotFound},
         {"JSON array", "[1, 2]", ParserError::Code::MalformedDocument},
         {"truncated RSS", FeedServer::fixture("malformed.xml"), ParserError::Code::MalformedDocument},
@@ -200,7 +350,8 @@ TEST(FeedParser, RefusesEntityExpansionDeepNestingAndHugeDocumentsWithinBounds) 
 
     std::string hugeText =
         "<rss><channel><title>" + std::string(11'000'000, 'x') + "</title></channel></rss>";
-    EXPECT_EQ(errorCode(hugeText), ParserError::Code::MalformedDocument);
+    // A long text within the document bound is only long.
+    EXPECT_EQ(parsedAs<RSSFeed>(hugeText).title->size(), 11'000'000u);
 
     std::string tooLarge(FeedParser::kMaximumDocumentSize + 1, ' ');
     EXPECT_EQ(errorCode(tooLarge), ParserError::Code::DocumentTooLarge);
