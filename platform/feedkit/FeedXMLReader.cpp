@@ -5,11 +5,13 @@
 #include <libxml/tree.h>
 
 #include <climits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "feedkit/FeedDate.h"
+#include "feedkit/ReferenceRewriter.h"
 #include "foundation/Base64.h"
 #include "foundation/XMLLibrary.h"
 
@@ -350,13 +352,18 @@ private:
 // What the parse noticed besides the tree.
 struct ParseState {
     bool declaresEntities = false;
+    bool hitLimit = false;  // libxml2 stopped at one of its bounds: what it read is no feed
     std::string firstError;
 };
 
 void noteError(void* context, xmlErrorPtr error) {
     auto* parser = static_cast<xmlParserCtxtPtr>(context);
     auto* state = static_cast<ParseState*>(parser->_private);
-    if (error == nullptr || error->level < XML_ERR_ERROR || !state->firstError.empty()) return;
+    if (error == nullptr || error->level < XML_ERR_ERROR) return;
+    if (error->code == XML_ERR_INTERNAL_ERROR || error->code == XML_ERR_NO_MEMORY ||
+        error->code == XML_ERR_ENTITY_LOOP)
+        state->hitLimit = true;
+    if (!state->firstError.empty()) return;
     std::string message = error->message != nullptr ? error->message : "unknown error";
     while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
     state->firstError = "line " + std::to_string(error->line) + ": " + message;
@@ -374,6 +381,41 @@ void refuseUnparsedEntityDeclaration(void* context, const xmlChar*, const xmlCha
     refuseEntityDeclaration(context, nullptr, 0, nullptr, nullptr, nullptr);
 }
 
+// UTF-16 and UTF-32 (by their mark or their first "<") are the encodings a feed may use that write
+// ASCII otherwise.
+bool writesASCIIAsASCII(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) return true;
+    if ((data[0] == 0xFE && data[1] == 0xFF) || (data[0] == 0xFF && data[1] == 0xFE)) return false;
+    return data[0] != 0 && data[1] != 0;
+}
+
+struct DocumentRelease {
+    void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
+};
+using Document = std::unique_ptr<xmlDoc, DocumentRelease>;
+
+// The tree libxml2 makes of the document, as far as it can recover it; none when it makes nothing.
+Document parsed(std::string_view document, ParseState& state) {
+    if (document.size() > static_cast<std::size_t>(INT_MAX)) {
+        state.hitLimit = true;
+        state.firstError = "the document is too large";
+        return nullptr;
+    }
+    xmlParserCtxtPtr parser = xmlNewParserCtxt();
+    if (parser == nullptr) return nullptr;
+    parser->_private = &state;
+    parser->sax->serror = noteError;
+    parser->sax->entityDecl = refuseEntityDeclaration;
+    parser->sax->unparsedEntityDecl = refuseUnparsedEntityDeclaration;
+    // Recovering from well-formedness slips as far as libxml2 can; no XML_PARSE_NOENT (entities stay
+    // references), no DTD loading, no network, no XML_PARSE_HUGE.
+    Document doc(
+        xmlCtxtReadMemory(parser, document.data(), static_cast<int>(document.size()), nullptr, nullptr,
+                          XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    xmlFreeParserCtxt(parser);
+    return doc;
+}
+
 ParserError malformed(const ParseState& state) {
     return ParserError(ParserError::Code::MalformedDocument,
                        state.firstError.empty() ? "the document is not well-formed XML" : state.firstError);
@@ -383,48 +425,40 @@ ParserError malformed(const ParseState& state) {
 
 FeedParser::Result FeedXMLReader::read(const std::uint8_t* data, std::size_t size) {
     foundation::XMLLibrary::initialize();
-    if (size > static_cast<std::size_t>(INT_MAX))
-        return ParserError(ParserError::Code::DocumentTooLarge, "the document is too large");
-
-    xmlParserCtxtPtr parser = xmlNewParserCtxt();
-    if (parser == nullptr)
-        return ParserError(ParserError::Code::MalformedDocument, "the document cannot be read");
+    const std::string_view original(reinterpret_cast<const char*>(data), size);
+    const bool mendable = writesASCIIAsASCII(data, size);
+    // Mended before parsing: an undeclared HTML name is an error to XML.
+    std::optional<std::string> mended;
+    if (mendable) mended = ReferenceRewriter::rewritten(original, ReferenceRewriter::Predefined::Keep);
     ParseState state;
-    parser->_private = &state;
-    parser->sax->serror = noteError;
-    parser->sax->entityDecl = refuseEntityDeclaration;
-    parser->sax->unparsedEntityDecl = refuseUnparsedEntityDeclaration;
-    // No XML_PARSE_NOENT (entities stay references), no DTD loading, no network, no XML_PARSE_HUGE.
-    xmlDocPtr doc =
-        xmlCtxtReadMemory(parser, reinterpret_cast<const char*>(data), static_cast<int>(size), nullptr,
-                          nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    xmlFreeParserCtxt(parser);
-
-    FeedParser::Result result = ParserError(ParserError::Code::FeedNotFound, "");
-    xmlNodePtr root = doc != nullptr ? xmlDocGetRootElement(doc) : nullptr;
-    if (state.declaresEntities) {
-        result = ParserError(ParserError::Code::UnsafeDocument, "the document declares entities");
-    } else if (doc == nullptr) {
-        result = malformed(state);
-    } else if (root == nullptr) {
-        result = ParserError(ParserError::Code::FeedNotFound, "the document has no root element");
-    } else if (localName(root) == "rss") {
-        result = RSSReader::readRSS(root);
-    } else if (localName(root) == "RDF") {
-        if (auto feed = RSSReader::readRDF(root)) {
-            result = std::move(*feed);
-        } else {
-            result = ParserError(ParserError::Code::FeedNotFound, "the RDF document has no channel");
+    Document doc = parsed(mended ? std::string_view(*mended) : original, state);
+    // After its first error, libxml2's recovery drops every reference to a name, &amp; too: the
+    // second reading has none left.
+    if (mendable && !state.firstError.empty() && !state.hitLimit && !state.declaresEntities) {
+        mended = ReferenceRewriter::rewritten(original, ReferenceRewriter::Predefined::AsNumbers);
+        if (mended) {
+            ParseState again;
+            if (Document second = parsed(*mended, again)) {
+                doc = std::move(second);
+                state = std::move(again);
+            }
         }
-    } else if (localName(root) == "feed") {
-        result = AtomReader::read(root);
-    } else {
-        result =
-            ParserError(ParserError::Code::FeedNotFound,
-                        "the root element <" + std::string(localName(root)) + "> is no RSS or Atom feed");
     }
-    if (doc != nullptr) xmlFreeDoc(doc);
-    return result;
+
+    xmlNodePtr root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+    if (state.declaresEntities)
+        return ParserError(ParserError::Code::UnsafeDocument, "the document declares entities");
+    if (!doc || state.hitLimit || (root == nullptr && !state.firstError.empty())) return malformed(state);
+    if (root == nullptr)
+        return ParserError(ParserError::Code::FeedNotFound, "the document has no root element");
+    if (localName(root) == "rss") return RSSReader::readRSS(root);
+    if (localName(root) == "feed") return AtomReader::read(root);
+    if (localName(root) == "RDF") {
+        if (auto feed = RSSReader::readRDF(root)) return std::move(*feed);
+        return ParserError(ParserError::Code::FeedNotFound, "the RDF document has no channel");
+    }
+    return ParserError(ParserError::Code::FeedNotFound,
+                       "the root element <" + std::string(localName(root)) + "> is no RSS or Atom feed");
 }
 
 }  // namespace feedkit

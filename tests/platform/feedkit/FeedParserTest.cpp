@@ -280,6 +280,66 @@ TEST(FeedParser, ReadsAtomTextConstructsAsTheirTypeSays) {
     });
 }
 
+std::string rssTitled(const std::string& title) {
+    return "<rss><channel><title>" + title + "</title></channel></rss>";
+}
+
+TEST(FeedParser, ReadsHTMLNamedReferencesThatTheFeedDoesNotDeclare) {
+    const struct {
+        const char* written;
+        const char* read;
+    } cases[] = {
+        {"Wait&hellip; a&nbsp;b &mdash; c", "Wait\u2026 a\u00a0b \u2014 c"},
+        {"&eacute;t&eacute; &euro;5 &copy;&trade;", "\u00e9t\u00e9 \u20ac5 \u00a9\u2122"},
+        {"&AMP;&LT;&quot;&apos;&gt;", "&<\"'>"},
+        {"&NotNestedGreaterGreater;&fjlig;", "\u2aa2\u0338fj"},  // names of two characters
+        {"&#8212;&#x2014;", "\u2014\u2014"},
+        {"AT&T, &unknown; & &#; &", "AT&T, &unknown; & &#; &"},  // stray ampersands stay text
+        {"<![CDATA[&hellip; &amp;]]> &lt;b&gt;", "&hellip; &amp; <b>"},
+        {"<!-- &bogus; --> &laquo;quoted&raquo;", "\u00abquoted\u00bb"},
+        {"1 < 2", "1 < 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        EXPECT_EQ(parsedAs<RSSFeed>(rssTitled(c.written)).title, c.read);
+    }
+    AtomFeed atom = parsedAs<AtomFeed>(
+        "<feed xmlns='http://www.w3.org/2005/Atom'><link href='/a?b=1&c=2&amp;d&hellip;'/></feed>");
+    ASSERT_EQ(atom.links.size(), 1u);
+    EXPECT_EQ(atom.links[0].href, "/a?b=1&c=2&d\u2026");
+}
+
+TEST(FeedParser, RecoversFromWellFormednessSlips) {
+    const std::string item = "<item><title>One &amp; only</title><link>L</link></item>";
+    expectSummaries({
+        {"cut off before its end tags",
+         "<rss><channel><title>T</title>" + item + "<item><title>Tw",
+         {"rss", "T", std::nullopt, std::nullopt, std::nullopt, 2, "One & only", std::nullopt, "L"}},
+        {"a mismatched end tag, &amp; read after it",
+         "<rss><channel><title>T</titel>" + item + "</channel></rss>",
+         {"rss", "T", std::nullopt, std::nullopt, std::nullopt, 1, "One & only", std::nullopt, "L"}},
+        {"a stray ampersand in a link",
+         "<rss><channel><link>/?a=1&b=2</link>" + item + "</channel></rss>",
+         {"rss", std::nullopt, std::nullopt, "/?a=1&b=2", std::nullopt, 1, "One & only", std::nullopt, "L"}},
+        {"garbage after the root",
+         "<rss><channel>" + item + "</channel></rss><rss/>junk",
+         {"rss", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1, "One & only", std::nullopt, "L"}},
+        {"white space before the XML declaration",
+         "\n  <?xml version=\"1.0\"?>\n<rss><channel>" + item + "</channel></rss>",
+         {"rss", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1, "One & only", std::nullopt, "L"}},
+        {"an undeclared namespace prefix",
+         "<rss><channel><item><dc:creator>me</dc:creator><title>One &amp; "
+         "only</title></item></channel></rss>",
+         {"rss", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1, "One & only"}},
+        {"a control character",
+         "<rss><channel><title>a\x0B b</title>" + item + "</channel></rss>",
+         {"rss", "a b", std::nullopt, std::nullopt, std::nullopt, 1, "One & only", std::nullopt, "L"}},
+        {"the truncated fixture",
+         FeedServer::fixture("malformed.xml"),
+         {"rss", "Cut off mid-way", std::nullopt, std::nullopt, std::nullopt, 1, "Unclosed item"}},
+    });
+}
+
 TEST(FeedParser, RecognisesAJSONFeedDocument) {
     JSONFeed feed = parsedAs<JSONFeed>(FeedServer::fixture("jsonfeed.json"));
     EXPECT_EQ(feed.version, "https://jsonfeed.org/version/1.1");
@@ -320,12 +380,14 @@ TEST(FeedParser, RefusesDocumentsThatAreNoFeedOrNotWellFormed) {
          ParserError::Code::FeedNotFound},
         {"JSON that is no feed", "{\"version\": \"2\", \"items\": []}", ParserError::Code::FeedNotFound},
         {"JSON array", "[1, 2]", ParserError::Code::MalformedDocument},
-        {"truncated RSS", FeedServer::fixture("malformed.xml"), ParserError::Code::MalformedDocument},
-        {"garbage after the feed", "<rss><channel/></rss><rss/>", ParserError::Code::MalformedDocument},
         {"an HTML page", "<!DOCTYPE html><html><body><p>Hi<br></body></html>",
-         ParserError::Code::MalformedDocument},
-        {"undeclared entity", "<rss><channel><title>&nbsp;</title></channel></rss>",
-         ParserError::Code::MalformedDocument},
+         ParserError::Code::FeedNotFound},
+        {"no markup at all", "Not Found", ParserError::Code::MalformedDocument},
+        {"a lone <", "<", ParserError::Code::MalformedDocument},
+        {"binary", std::string("\x89PNG\r\n\x1a\n\0\0", 10), ParserError::Code::MalformedDocument},
+        {"an HTML name declared as an entity",
+         "<!DOCTYPE rss [<!ENTITY hellip \"...\">]><rss><channel><title>&hellip;</title></channel></rss>",
+         ParserError::Code::UnsafeDocument},
         {"broken JSON", "{\"version\": ", ParserError::Code::MalformedDocument},
         {"external entities", FeedServer::fixture("external-entity.xml"), ParserError::Code::UnsafeDocument},
         {"internal entity",
@@ -358,11 +420,10 @@ TEST(FeedParser, RefusesEntityExpansionDeepNestingAndHugeDocumentsWithinBounds) 
 }
 
 TEST(FeedParser, DescribesErrorsAsTheyArePrinted) {
-    FeedParser::Result result = FeedParser::parse(FeedServer::fixture("malformed.xml"));
+    FeedParser::Result result = FeedParser::parse("\n\nNot Found");
     ASSERT_TRUE(std::holds_alternative<ParserError>(result));
-    EXPECT_EQ(
-        std::get<ParserError>(result).description(),
-        "malformedDocument(reason: \"line 7: Opening and ending tag mismatch: title line 6 and item\")");
+    EXPECT_EQ(std::get<ParserError>(result).description(),
+              "malformedDocument(reason: \"line 3: Start tag expected, '<' not found\")");
     EXPECT_EQ(ParserError(ParserError::Code::FetchFailed, "say \"hi\"\n").description(),
               "fetchFailed(reason: \"say \\\"hi\\\"\\n\")");
 }
