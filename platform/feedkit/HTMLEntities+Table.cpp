@@ -3,6 +3,7 @@
 
 namespace feedkit {
 
+// clang-format off
 const HTMLEntities::Entry HTMLEntities::kTable[2125] = {
     {"AElig", "\303\206"},
     {"AMP", "&"},
@@ -2130,5 +2131,6 @@ const HTMLEntities::Entry HTMLEntities::kTable[2125] = {
     {"zwj", "\342\200\215"},
     {"zwnj", "\342\200\214"},
 };
+// clang-format on
 
 }  // namespace feedkit
