@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "feedkit/DocumentDecoder.h"
 #include "feedkit/FeedDate.h"
 #include "feedkit/ReferenceRewriter.h"
 #include "foundation/Base64.h"
@@ -381,14 +382,6 @@ void refuseUnparsedEntityDeclaration(void* context, const xmlChar*, const xmlCha
     refuseEntityDeclaration(context, nullptr, 0, nullptr, nullptr, nullptr);
 }
 
-// UTF-16 and UTF-32 (by their mark or their first "<") are the encodings a feed may use that write
-// ASCII otherwise.
-bool writesASCIIAsASCII(const std::uint8_t* data, std::size_t size) {
-    if (size < 2) return true;
-    if ((data[0] == 0xFE && data[1] == 0xFF) || (data[0] == 0xFF && data[1] == 0xFE)) return false;
-    return data[0] != 0 && data[1] != 0;
-}
-
 struct DocumentRelease {
     void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
 };
@@ -410,7 +403,7 @@ Document parsed(std::string_view document, ParseState& state) {
     // Recovering from well-formedness slips as far as libxml2 can; no XML_PARSE_NOENT (entities stay
     // references), no DTD loading, no network, no XML_PARSE_HUGE.
     Document doc(
-        xmlCtxtReadMemory(parser, document.data(), static_cast<int>(document.size()), nullptr, nullptr,
+        xmlCtxtReadMemory(parser, document.data(), static_cast<int>(document.size()), nullptr, "UTF-8",
                           XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     xmlFreeParserCtxt(parser);
     return doc;
@@ -423,19 +416,23 @@ ParserError malformed(const ParseState& state) {
 
 }  // namespace
 
-FeedParser::Result FeedXMLReader::read(const std::uint8_t* data, std::size_t size) {
+FeedParser::Result FeedXMLReader::read(const std::uint8_t* data, std::size_t size,
+                                       std::string_view contentType) {
     foundation::XMLLibrary::initialize();
-    const std::string_view original(reinterpret_cast<const char*>(data), size);
-    const bool mendable = writesASCIIAsASCII(data, size);
+    DocumentDecoder::Decoded decoded = DocumentDecoder::decode(data, size, contentType);
+    const std::string_view text =
+        decoded.text ? std::string_view(*decoded.text)
+                     : std::string_view(reinterpret_cast<const char*>(data) + decoded.markLength,
+                                        size - decoded.markLength);
     // Mended before parsing: an undeclared HTML name is an error to XML.
-    std::optional<std::string> mended;
-    if (mendable) mended = ReferenceRewriter::rewritten(original, ReferenceRewriter::Predefined::Keep);
+    std::optional<std::string> mended =
+        ReferenceRewriter::rewritten(text, ReferenceRewriter::Predefined::Keep);
     ParseState state;
-    Document doc = parsed(mended ? std::string_view(*mended) : original, state);
+    Document doc = parsed(mended ? std::string_view(*mended) : text, state);
     // After its first error, libxml2's recovery drops every reference to a name, &amp; too: the
     // second reading has none left.
-    if (mendable && !state.firstError.empty() && !state.hitLimit && !state.declaresEntities) {
-        mended = ReferenceRewriter::rewritten(original, ReferenceRewriter::Predefined::AsNumbers);
+    if (!state.firstError.empty() && !state.hitLimit && !state.declaresEntities) {
+        mended = ReferenceRewriter::rewritten(text, ReferenceRewriter::Predefined::AsNumbers);
         if (mended) {
             ParseState again;
             if (Document second = parsed(*mended, again)) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "feedkit/FeedParser.h"
 
@@ -12,7 +13,8 @@ namespace feedkit {
 // and depth limits. Answers an RSSFeed, an AtomFeed or an error.
 class FeedXMLReader {
 public:
-    static FeedParser::Result read(const std::uint8_t* data, std::size_t size);
+    // `contentType` is the HTTP Content-Type the document came with (empty when none), for its charset.
+    static FeedParser::Result read(const std::uint8_t* data, std::size_t size, std::string_view contentType);
 };
 
 }  // namespace feedkit
