@@ -403,7 +403,7 @@ Document parsed(std::string_view document, ParseState& state) {
     // Recovering from well-formedness slips as far as libxml2 can; no XML_PARSE_NOENT (entities stay
     // references), no DTD loading, no network, no XML_PARSE_HUGE.
     Document doc(
-        xmlCtxtReadMemory(parser, document.data(), static_cast<int>(document.size()), nullptr, "UTF-8",
+        xmlCtxtReadMemory(parser, document.data(), static_cast<int>(document.size()), nullptr, nullptr,
                           XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     xmlFreeParserCtxt(parser);
     return doc;

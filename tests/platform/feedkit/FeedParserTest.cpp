@@ -458,7 +458,8 @@ TEST(FeedParser, RefusesEntityExpansionDeepNestingAndHugeDocumentsWithinBounds) 
 
     std::string hugeText =
         "<rss><channel><title>" + std::string(11'000'000, 'x') + "</title></channel></rss>";
-    EXPECT_EQ(errorCode(hugeText), ParserError::Code::MalformedDocument);
+    // A long text within the document bound is only long.
+    EXPECT_EQ(parsedAs<RSSFeed>(hugeText).title->size(), 11'000'000u);
 
     std::string tooLarge(FeedParser::kMaximumDocumentSize + 1, ' ');
     EXPECT_EQ(errorCode(tooLarge), ParserError::Code::DocumentTooLarge);

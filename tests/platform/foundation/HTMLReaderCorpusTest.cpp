@@ -26,6 +26,12 @@ TEST(HTMLReaderCorpus, GivesTheTextItGaveWhenTheCorpusWasWritten) {
         auto data = foundation::dataUsingEncoding(html, foundation::NSUnicodeStringEncoding);
         ASSERT_TRUE(data.has_value());
         EXPECT_EQ(foundation::HTMLReader::plainText(*data), expected);
+        // The same text given as UTF-8 reads the same (the feed publisher gives it so).
+        if (html.rfind("\xEF\xBB\xBF", 0) != 0) {
+            EXPECT_EQ(foundation::HTMLReader::plainText(reinterpret_cast<const std::uint8_t*>(html.data()),
+                                                        html.size()),
+                      expected);
+        }
     }
 }
 
