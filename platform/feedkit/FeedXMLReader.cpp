@@ -5,10 +5,12 @@
 #include <libxml/tree.h>
 
 #include <climits>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "feedkit/DocumentDecoder.h"
 #include "feedkit/FeedDate.h"
@@ -409,6 +411,40 @@ Document parsed(std::string_view document, ParseState& state) {
     return doc;
 }
 
+// The markers the rewriter left in place of CDATA sections, in document order (the tree is no
+// deeper than libxml2's depth limit).
+void collectMarkers(xmlNodePtr first, std::string_view target, std::vector<xmlNodePtr>& markers) {
+    for (xmlNodePtr node = first; node != nullptr; node = node->next) {
+        if (node->type == XML_PI_NODE && view(node->name) == target) {
+            markers.push_back(node);
+        } else if (node->type == XML_ELEMENT_NODE) {
+            collectMarkers(node->children, target, markers);
+        }
+    }
+}
+
+// Puts the CDATA sections that the rewriter lifted back in place of their markers; an empty section
+// leaves no node, as when libxml2 reads one.
+void restoreCDATA(xmlDocPtr doc, const std::vector<std::string_view>& sections) {
+    if (sections.empty()) return;
+    std::vector<xmlNodePtr> markers;
+    collectMarkers(doc->children, ReferenceRewriter::kCDATAMarker.substr(2), markers);
+    for (xmlNodePtr marker : markers) {
+        const std::size_t index = std::strtoul(reinterpret_cast<const char*>(marker->content), nullptr, 10);
+        if (index >= sections.size()) continue;
+        const std::string_view text = sections[index];
+        xmlNodePtr cdata = text.empty() ? nullptr
+                                        : xmlNewCDataBlock(doc, reinterpret_cast<const xmlChar*>(text.data()),
+                                                           static_cast<int>(text.size()));
+        if (cdata != nullptr) {
+            xmlReplaceNode(marker, cdata);
+        } else {
+            xmlUnlinkNode(marker);
+        }
+        xmlFreeNode(marker);
+    }
+}
+
 ParserError malformed(const ParseState& state) {
     return ParserError(ParserError::Code::MalformedDocument,
                        state.firstError.empty() ? "the document is not well-formed XML" : state.firstError);
@@ -425,22 +461,25 @@ FeedParser::Result FeedXMLReader::read(const std::uint8_t* data, std::size_t siz
                      : std::string_view(reinterpret_cast<const char*>(data) + decoded.markLength,
                                         size - decoded.markLength);
     // Mended before parsing: an undeclared HTML name is an error to XML.
-    std::optional<std::string> mended =
+    ReferenceRewriter::Rewritten mended =
         ReferenceRewriter::rewritten(text, ReferenceRewriter::Predefined::Keep);
     ParseState state;
-    Document doc = parsed(mended ? std::string_view(*mended) : text, state);
+    Document doc = parsed(mended.text ? std::string_view(*mended.text) : text, state);
     // After its first error, libxml2's recovery drops every reference to a name, &amp; too: the
     // second reading has none left.
     if (!state.firstError.empty() && !state.hitLimit && !state.declaresEntities) {
-        mended = ReferenceRewriter::rewritten(text, ReferenceRewriter::Predefined::AsNumbers);
-        if (mended) {
+        ReferenceRewriter::Rewritten numbered =
+            ReferenceRewriter::rewritten(text, ReferenceRewriter::Predefined::AsNumbers);
+        if (numbered.text) {
             ParseState again;
-            if (Document second = parsed(*mended, again)) {
+            if (Document second = parsed(*numbered.text, again)) {
                 doc = std::move(second);
                 state = std::move(again);
+                mended = std::move(numbered);
             }
         }
     }
+    if (doc) restoreCDATA(doc.get(), mended.sections);
 
     xmlNodePtr root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
     if (state.declaresEntities)

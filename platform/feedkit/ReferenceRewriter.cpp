@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "feedkit/HTMLEntities.h"
 
@@ -60,7 +61,7 @@ class Rewriter {
 public:
     Rewriter(std::string_view document, Predefined predefined) : in_(document), predefined_(predefined) {}
 
-    std::optional<std::string> run() {
+    ReferenceRewriter::Rewritten run() {
         while (pos_ < in_.size()) {
             const std::size_t next = in_.find_first_of("<&", pos_);
             if (next == std::string_view::npos) break;
@@ -71,9 +72,9 @@ public:
                 mendReference();
             }
         }
-        if (!out_) return std::nullopt;
+        if (!out_) return {};
         out_->append(in_.substr(copied_));
-        return std::move(out_);
+        return {std::move(out_), std::move(sections_)};
     }
 
 private:
@@ -84,7 +85,8 @@ private:
     // no markup at all ("a < b") becomes "&lt;".
     void skipMarkupDeclaration() {
         if (startsWith("<!--")) return skipPast("-->", 4);
-        if (startsWith("<![CDATA[")) return skipPast("]]>", 9);
+        if (startsWith("<![CDATA[")) return liftCDATA();
+        if (startsWith(ReferenceRewriter::kCDATAMarker)) return dropMarkerLookalike();
         if (startsWith("<?")) return skipPast("?>", 2);
         if (startsWith("<!DOCTYPE")) return skipDoctype();
         const char next = pos_ + 1 < in_.size() ? in_[pos_ + 1] : ' ';
@@ -94,6 +96,33 @@ private:
             return;
         }
         replace(pos_, 1, [this](std::string& out) { out += escaped('<'); });
+    }
+
+    // Takes a CDATA section's text out of the document, leaving a marker in its place that holds its
+    // number and as many line breaks (so that error lines stay right). libxml2 reads CDATA a character
+    // at a time, and article HTML is most of a feed.
+    void liftCDATA() {
+        const std::size_t end = in_.find("]]>", pos_ + 9);
+        if (end == std::string_view::npos || !liftCDATA_) return skipPast("]]>", 9);
+        const std::string_view text = in_.substr(pos_ + 9, end - pos_ - 9);
+        replace(pos_, end + 3 - pos_, [&](std::string& out) {
+            out += ReferenceRewriter::kCDATAMarker;
+            out += ' ';
+            out += std::to_string(sections_.size());
+            std::size_t lines = 0;
+            for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1))
+                ++lines;
+            out.append(lines, '\n');
+            out += "?>";
+        });
+        sections_.push_back(text);
+    }
+
+    // A processing instruction of the document that looks like a marker goes (nothing reads them).
+    void dropMarkerLookalike() {
+        const std::size_t end = in_.find("?>", pos_);
+        const std::size_t stop = end == std::string_view::npos ? in_.size() : end + 2;
+        replace(pos_, stop - pos_, [](std::string&) {});
     }
 
     void skipPast(std::string_view terminator, std::size_t openerLength) {
@@ -191,11 +220,13 @@ private:
     std::size_t copied_ = 0;
     bool hasInternalSubset_ = false;
     std::optional<std::string> out_;
+    std::vector<std::string_view> sections_;
+    bool liftCDATA_ = true;
 };
 
 }  // namespace
 
-std::optional<std::string> ReferenceRewriter::rewritten(std::string_view document, Predefined predefined) {
+ReferenceRewriter::Rewritten ReferenceRewriter::rewritten(std::string_view document, Predefined predefined) {
     return Rewriter(document, predefined).run();
 }
 

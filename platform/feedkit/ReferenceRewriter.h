@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace feedkit {
 
@@ -20,9 +21,16 @@ public:
     // libxml2's recovery mode still reads after an error, where it drops references to names).
     enum class Predefined { Keep, AsNumbers };
 
-    // The document (UTF-8, or any encoding that writes ASCII as ASCII) with its references mended;
-    // absent when nothing needs mending.
-    static std::optional<std::string> rewritten(std::string_view document, Predefined predefined);
+    // CDATA sections are taken out of the text as well, each replaced by a processing instruction
+    // with this target and the section's number; restoreCDATA puts them back into the parsed tree.
+    static constexpr std::string_view kCDATAMarker = "<?orvex-cdata";
+
+    struct Rewritten {
+        std::optional<std::string> text;         // absent when nothing needed mending or lifting
+        std::vector<std::string_view> sections;  // the lifted CDATA texts, views into the document
+    };
+    // The document (UTF-8, or any encoding that writes ASCII as ASCII) with its references mended.
+    static Rewritten rewritten(std::string_view document, Predefined predefined);
 };
 
 }  // namespace feedkit

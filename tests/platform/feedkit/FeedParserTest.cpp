@@ -309,6 +309,28 @@ TEST(FeedParser, ReadsHTMLNamedReferencesThatTheFeedDoesNotDeclare) {
     EXPECT_EQ(atom.links[0].href, "/a?b=1&c=2&d\u2026");
 }
 
+TEST(FeedParser, KeepsCDATASectionsAsWritten) {
+    RSSFeed feed = parsedAs<RSSFeed>(
+        "<rss><channel><title><![CDATA[]]></title><description><![CDATA[a]]>-<![CDATA[<b>&amp;</b>]]>"
+        "</description><?orvex-cdata 0?><item><title><![CDATA[one\ntwo]]></title></item></channel></rss>");
+    EXPECT_EQ(feed.title, std::nullopt);  // an empty section is no text
+    EXPECT_EQ(feed.description, "a-<b>&amp;</b>");
+    ASSERT_EQ(feed.items.size(), 1u);
+    EXPECT_EQ(feed.items[0].title, "one\ntwo");
+
+    AtomFeed atom = parsedAs<AtomFeed>(
+        "<feed xmlns='http://www.w3.org/2005/Atom'><entry><content type='xhtml'><div "
+        "xmlns='http://www.w3.org/1999/xhtml'><p><![CDATA[x < y]]></p></div></content></entry></feed>");
+    ASSERT_EQ(atom.entries.size(), 1u);
+    EXPECT_EQ(atom.entries[0].content, "<p><![CDATA[x < y]]></p>");
+
+    // Errors still name the line they are on: the text after the section's line breaks.
+    FeedParser::Result result = FeedParser::parse("<![CDATA[\n\n]]>\nNot a feed");
+    ASSERT_TRUE(std::holds_alternative<ParserError>(result));
+    EXPECT_EQ(std::get<ParserError>(result).description(),
+              "malformedDocument(reason: \"line 4: Start tag expected, '<' not found\")");
+}
+
 TEST(FeedParser, RecoversFromWellFormednessSlips) {
     const std::string item = "<item><title>One &amp; only</title><link>L</link></item>";
     expectSummaries({
