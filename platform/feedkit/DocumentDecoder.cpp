@@ -69,8 +69,9 @@ std::optional<Declared> encodingDeclaration(const std::uint8_t* d, std::size_t n
     std::size_t start = 0;
     while (start < head.size() && isSpace(head[start])) ++start;
     if (head.substr(start, 5) != "<?xml") return std::nullopt;
-    const std::size_t end = head.find("?>", start);
-    if (end == std::string_view::npos) return std::nullopt;
+    // To its "?>", or to the first ">" of a declaration that lacks the "?" (libxml2 still reads it).
+    std::size_t end = head.find('>', start);
+    if (end == std::string_view::npos) end = head.size();
     const std::string_view declaration = head.substr(start, end - start);
     const std::size_t key = declaration.find("encoding");
     if (key == std::string_view::npos) return std::nullopt;

@@ -402,10 +402,15 @@ Document parsed(std::string_view document, ParseState& state) {
     parser->sax->serror = noteError;
     parser->sax->entityDecl = refuseEntityDeclaration;
     parser->sax->unparsedEntityDecl = refuseUnparsedEntityDeclaration;
+    // The text is UTF-8, and declared so where it is declared at all; libxml2 is told so only when its
+    // first bytes would make it guess another encoding (naming one makes it read through a converter).
+    const std::string_view head = document.substr(0, 4);
+    const char* encoding =
+        head.find('\0') != std::string_view::npos || head == "\x4C\x6F\xA7\x94" ? "UTF-8" : nullptr;
     // Recovering from well-formedness slips as far as libxml2 can; no XML_PARSE_NOENT (entities stay
     // references), no DTD loading, no network, no XML_PARSE_HUGE.
     Document doc(
-        xmlCtxtReadMemory(parser, document.data(), static_cast<int>(document.size()), nullptr, nullptr,
+        xmlCtxtReadMemory(parser, document.data(), static_cast<int>(document.size()), nullptr, encoding,
                           XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     xmlFreeParserCtxt(parser);
     return doc;

@@ -411,6 +411,8 @@ TEST(FeedParser, ChoosesTheEncodingByMarkThenHTTPCharsetThenDeclaration) {
          "\u041f\u0440\u0438"},
         {"the mark over the HTTP charset", "\xEF\xBB\xBF" + rssTitled("Caf\xC3\xA9"),
          "text/xml; charset=windows-1252", "Caf\u00e9"},
+        {"a declaration without its \"?\"",
+         "<?xml version='1.0' encoding='windows-1252'>" + rssTitled("\x80"), "", "\u20ac"},
         {"a Content-Type without charset", declaring("windows-1252", "\x80"), "application/xml", "\u20ac"},
         {"no declaration: UTF-8", rssTitled("Caf\xC3\xA9"), "", "Caf\u00e9"},
         {"undecodable UTF-8 bytes replaced",
