@@ -319,11 +319,13 @@ private:
         return std::string(bytes->begin(), bytes->end());
     }
 
-    // A text construct as text: XHTML gives the text it holds, not its markup.
-    std::optional<std::string> text(xmlNodePtr element) const {
+    // A text construct as text (XHTML gives the text it holds), or as something to read as HTML
+    // (XHTML gives the markup it holds); text and escaped HTML as given either way.
+    enum class As { Text, Markup };
+    std::optional<std::string> construct(xmlNodePtr element, As as) const {
         switch (kindOf(element)) {
             case Kind::XHTML:
-                return textOf(xhtmlContainer(element));
+                return as == As::Text ? textOf(xhtmlContainer(element)) : innerMarkup(element);
             case Kind::Base64:
                 return decodedBase64(element);
             case Kind::Text:
@@ -332,21 +334,8 @@ private:
         }
         return textOf(element);
     }
-
-    // A text construct as something to read as HTML: text and escaped HTML as given; XHTML as the
-    // markup it holds.
-    std::optional<std::string> markup(xmlNodePtr element) const {
-        switch (kindOf(element)) {
-            case Kind::XHTML:
-                return innerMarkup(element);
-            case Kind::Base64:
-                return decodedBase64(element);
-            case Kind::Text:
-            case Kind::HTML:
-                break;
-        }
-        return textOf(element);
-    }
+    std::optional<std::string> text(xmlNodePtr element) const { return construct(element, As::Text); }
+    std::optional<std::string> markup(xmlNodePtr element) const { return construct(element, As::Markup); }
 
     Vocabulary own_;
     bool legacy_;
