@@ -22,7 +22,6 @@ namespace feedkit {
 
 namespace {
 
-constexpr std::string_view kAtomNamespace = "http://www.w3.org/2005/Atom";
 constexpr std::string_view kAtom03Namespace = "http://purl.org/atom/ns#";
 constexpr std::string_view kXHTMLNamespace = "http://www.w3.org/1999/xhtml";
 constexpr std::string_view kDublinCoreNamespace = "http://purl.org/dc/elements/1.1/";
