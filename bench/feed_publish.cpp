@@ -3,16 +3,29 @@
 // structure, JSON writing and the main-queue hand-off that sets the input.
 //
 //   feed_publish --write-feed=FILE   writes the generated feed and exits (for bench/feedparser_peer.py)
+//   feed_publish --peer=bench/feedparser_peer.py
+//                                    runs the peer on the same feed before and after the benchmarks, side
+//                                    by side on the same machine, and prints how many times faster the
+//                                    whole road is than the peer's parse
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "View/OrvexView.h"
 #include "feedkit/FeedParser.h"
 #include "foundation/HTMLReader.h"
+#include "foundation/NSJSONSerialization.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSStringEncoding.h"
 #include "quartz/QCView.h"
@@ -94,6 +107,30 @@ void ParseOnly(benchmark::State& state) {
 }
 BENCHMARK(ParseOnly)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
+// The stages of BytesToFeedInput one by one, for their shares: every description's HTML reading, and
+// the JSON writing of the finished structure.
+void ReadEveryDescription(benchmark::State& state) {
+    const auto feed = std::get<feedkit::RSSFeed>(feedkit::FeedParser::parse(benchmarkFeed()));
+    for (auto _ : state) {
+        for (const auto& item : feed.items) {
+            const std::string& html = *item.description;
+            benchmark::DoNotOptimize(foundation::HTMLReader::plainText(
+                reinterpret_cast<const std::uint8_t*>(html.data()), html.size()));
+        }
+    }
+}
+BENCHMARK(ReadEveryDescription)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+void WriteFeedJSON(benchmark::State& state) {
+    auto view = std::make_shared<OrvexView>();
+    view->didReceiveRSSFeed(std::get<feedkit::RSSFeed>(feedkit::FeedParser::parse(benchmarkFeed())));
+    foundation::NSRunLoop::mainRunLoop().runDue();
+    const foundation::Value info = view->lastSentFeedJSON();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(foundation::NSJSONSerialization::dataWithJSONObject(info, 0, nullptr));
+}
+BENCHMARK(WriteFeedJSON)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
 // One article's HTML reading, the main thread's share per article.
 void ReadOneDescription(benchmark::State& state) {
     const auto feed = std::get<feedkit::RSSFeed>(feedkit::FeedParser::parse(benchmarkFeed()));
@@ -105,17 +142,81 @@ void ReadOneDescription(benchmark::State& state) {
 }
 BENCHMARK(ReadOneDescription)->Unit(benchmark::kMicrosecond);
 
+// The peer's median in milliseconds, from its last line ("... median 578.0 ms ..."); run without a shell.
+std::optional<double> peerMedian(const char* script, const std::string& feedFile) {
+    int out[2];
+    if (pipe(out) != 0) return std::nullopt;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execl("/usr/bin/python3", "python3", script, feedFile.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    std::cout << text;
+    const std::size_t at = text.find("median ");
+    if (at == std::string::npos) return std::nullopt;
+    return std::strtod(text.c_str() + at + 7, nullptr);
+}
+
+// Keeps the median of BytesToFeedInput while reporting as usual.
+class MedianKeeper : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.benchmark_name() == "BytesToFeedInput/repeats:9_median")
+                median_ = run.GetAdjustedRealTime();  // in the benchmark's unit, ms
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::optional<double> median() const { return median_; }
+
+private:
+    std::optional<double> median_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* peer = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--write-feed=", 13) == 0) {
             std::ofstream(argv[i] + 13, std::ios::binary) << benchmarkFeed();
             return 0;
         }
+        if (std::strncmp(argv[i], "--peer=", 7) == 0) {
+            peer = argv[i] + 7;
+            for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+            --argc;
+            --i;
+        }
+    }
+    const std::string feedFile = "/tmp/feed_publish-" + std::to_string(getpid()) + ".xml";
+    std::optional<double> before;
+    if (peer != nullptr) {
+        std::ofstream(feedFile, std::ios::binary) << benchmarkFeed();
+        before = peerMedian(peer, feedFile);
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    MedianKeeper reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    if (peer != nullptr) {
+        const std::optional<double> after = peerMedian(peer, feedFile);
+        std::remove(feedFile.c_str());
+        if (before && after && reporter.median())
+            std::printf(
+                "BytesToFeedInput %.1f ms against the peer's %.1f ms (before) and %.1f ms (after): %.1fx\n",
+                *reporter.median(), *before, *after, std::min(*before, *after) / *reporter.median());
+    }
     return 0;
 }

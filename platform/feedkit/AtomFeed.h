@@ -6,8 +6,8 @@
 
 namespace feedkit {
 
-// An Atom feed (RFC 4287), with the elements the plug-in reads. Dates are seconds since the reference
-// date (2001-01-01 00:00 UTC); every field is absent when the feed does not give it.
+// An Atom feed (RFC 4287, or Atom 0.3), with the elements the plug-in reads. Dates are seconds since the
+// reference date (2001-01-01 00:00 UTC); every field is absent when the feed does not give it.
 struct AtomFeed {
     // One <link>; its address is absent when the element has no href attribute.
     struct Link {

@@ -6,6 +6,7 @@
 #include "dispatch/DispatchQueue.h"
 #include "feedkit/FeedXMLReader.h"
 #include "feedkit/JSONFeedReader.h"
+#include "foundation/NSHTTPURLResponse.h"
 #include "foundation/NSURL.h"
 #include "foundation/NSURLSession.h"
 
@@ -75,13 +76,17 @@ void FeedParser::parseAsync(dispatch::DispatchQueue& queue, std::function<void(R
                 return;
             }
             auto document = std::make_shared<const foundation::Value::Bytes>(std::move(*data));
-            dispatch::dispatch_async(
-                *target, [result, document] { result(parse(document->data(), document->size())); });
+            std::string contentType =
+                response ? response->valueForHTTPHeaderField("Content-Type").value_or("") : std::string();
+            dispatch::dispatch_async(*target, [result, document, contentType] {
+                result(parse(document->data(), document->size(), contentType));
+            });
         });
     task->resume();
 }
 
-FeedParser::Result FeedParser::parse(const std::uint8_t* data, std::size_t size) {
+FeedParser::Result FeedParser::parse(const std::uint8_t* data, std::size_t size,
+                                     std::string_view contentType) {
     if (size > kMaximumDocumentSize)
         return ParserError(ParserError::Code::DocumentTooLarge,
                            "the document has " + std::to_string(size) + " bytes, more than the " +
@@ -89,7 +94,7 @@ FeedParser::Result FeedParser::parse(const std::uint8_t* data, std::size_t size)
     if (size == 0) return ParserError(ParserError::Code::FeedNotFound, "the document is empty");
     if (looksLikeJSON(data, size))
         return JSONFeedReader::read(std::string_view(reinterpret_cast<const char*>(data), size));
-    return FeedXMLReader::read(data, size);
+    return FeedXMLReader::read(data, size, contentType);
 }
 
 }  // namespace feedkit

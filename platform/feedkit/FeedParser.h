@@ -22,7 +22,7 @@ class NSURL;
 
 namespace feedkit {
 
-// Reads a news feed: an RSS 2.0 or Atom document (libxml2, never loading anything from outside the
+// Reads a news feed: an RSS or Atom document (libxml2, never loading anything from outside the
 // document and refusing entity declarations) or a JSON Feed document.
 class FeedParser {
 public:
@@ -32,9 +32,11 @@ public:
     // Larger documents are refused unread: no news feed comes near it.
     static constexpr std::size_t kMaximumDocumentSize = 16 * 1024 * 1024;
 
-    static Result parse(const std::uint8_t* data, std::size_t size);
-    static Result parse(std::string_view document) {
-        return parse(reinterpret_cast<const std::uint8_t*>(document.data()), document.size());
+    // `contentType` is the HTTP Content-Type the document came with, if any: its charset names the
+    // encoding of a document without a byte-order mark.
+    static Result parse(const std::uint8_t* data, std::size_t size, std::string_view contentType = {});
+    static Result parse(std::string_view document, std::string_view contentType = {}) {
+        return parse(reinterpret_cast<const std::uint8_t*>(document.data()), document.size(), contentType);
     }
 
     // The bounds of a fetch: 10 s to connect, 30 s in all, at most 5 redirects (http and https

@@ -1,28 +1,40 @@
 #include "feedkit/FeedXMLReader.h"
 
-#include <libxml/hash.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
-#include <libxml/xmlreader.h>
 
 #include <climits>
-#include <functional>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "feedkit/DocumentDecoder.h"
 #include "feedkit/FeedDate.h"
+#include "feedkit/ReferenceRewriter.h"
+#include "foundation/Base64.h"
 #include "foundation/XMLLibrary.h"
 
 namespace feedkit {
 
 namespace {
 
-constexpr std::string_view kAtomNamespace = "http://www.w3.org/2005/Atom";
+constexpr std::string_view kAtom03Namespace = "http://purl.org/atom/ns#";
 constexpr std::string_view kXHTMLNamespace = "http://www.w3.org/1999/xhtml";
+constexpr std::string_view kDublinCoreNamespace = "http://purl.org/dc/elements/1.1/";
 
 std::string_view view(const xmlChar* text) {
     return text == nullptr ? std::string_view() : std::string_view(reinterpret_cast<const char*>(text));
+}
+
+std::string_view localName(xmlNodePtr node) {
+    return view(node->name);
+}
+std::string_view namespaceOf(xmlNodePtr node) {
+    return node->ns == nullptr ? std::string_view() : view(node->ns->href);
 }
 
 bool isXMLSpace(char c) {
@@ -37,154 +49,67 @@ std::optional<std::string> trimmed(std::optional<std::string> text) {
     return text->substr(begin, end - begin);
 }
 
-// A forward walk over the document's nodes with libxml2's streaming reader.
-class NodeStream {
-public:
-    NodeStream(const std::uint8_t* data, std::size_t size) {
-        // No XML_PARSE_NOENT (entities stay references), no DTD loading, no network, no XML_PARSE_HUGE.
-        reader_ = xmlReaderForMemory(reinterpret_cast<const char*>(data), static_cast<int>(size), nullptr,
-                                     nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-        if (reader_ != nullptr) xmlTextReaderSetStructuredErrorHandler(reader_, &NodeStream::noteError, this);
-    }
-    ~NodeStream() {
-        if (reader_ != nullptr) xmlFreeTextReader(reader_);
-    }
-    NodeStream(const NodeStream&) = delete;
-    NodeStream& operator=(const NodeStream&) = delete;
-
-    // Moves to the next node; false at the end of the document or on an error.
-    bool advance() {
-        if (reader_ == nullptr || failed_) return false;
-        if (holding_) {
-            holding_ = false;
-            return true;
-        }
-        int status = xmlTextReaderRead(reader_);
-        if (status < 0) failed_ = true;
-        return status == 1;
-    }
-    bool failed() const { return failed_ || reader_ == nullptr; }
-    std::string error() const {
-        if (reader_ == nullptr) return "the document cannot be read";
-        return firstError_.empty() ? "the document is not well-formed XML" : firstError_;
-    }
-
-    int type() const { return xmlTextReaderNodeType(reader_); }
-    int depth() const { return xmlTextReaderDepth(reader_); }
-    bool isElement() const { return type() == XML_READER_TYPE_ELEMENT; }
-    bool isElement(std::string_view localName, std::string_view namespaceURI) const {
-        return isElement() && view(xmlTextReaderConstLocalName(reader_)) == localName &&
-               view(xmlTextReaderConstNamespaceUri(reader_)) == namespaceURI;
-    }
-    std::string_view localName() const { return view(xmlTextReaderConstLocalName(reader_)); }
-    std::string_view namespaceURI() const { return view(xmlTextReaderConstNamespaceUri(reader_)); }
-    bool isEmptyElement() const { return xmlTextReaderIsEmptyElement(reader_) == 1; }
-
-    std::optional<std::string> attribute(const char* name) const {
-        xmlChar* value = xmlTextReaderGetAttribute(reader_, reinterpret_cast<const xmlChar*>(name));
-        if (value == nullptr) return std::nullopt;
-        std::string text(view(value));
-        xmlFree(value);
+std::optional<std::string> attribute(xmlNodePtr element, const char* name) {
+    for (xmlAttrPtr a = element->properties; a != nullptr; a = a->next) {
+        if (view(a->name) != name || a->ns != nullptr) continue;
+        std::string text;
+        for (xmlNodePtr c = a->children; c != nullptr; c = c->next)
+            if (c->type == XML_TEXT_NODE) text += view(c->content);
         return text;
     }
+    return std::nullopt;
+}
 
-    // The document declares entities of its own (the way to entity-expansion and external-entity
-    // tricks; no feed needs them). Complete once the root element has been reached. (Reached through
-    // the current node: xmlTextReaderCurrentDoc would make the reader keep every node it reads.)
-    bool declaresEntities() const {
-        xmlNodePtr node = xmlTextReaderCurrentNode(reader_);
-        xmlDocPtr doc = node != nullptr ? node->doc : nullptr;
-        if (doc == nullptr) return false;
-        for (xmlDtdPtr dtd : {doc->intSubset, doc->extSubset}) {
-            if (dtd == nullptr) continue;
-            if ((dtd->entities != nullptr && xmlHashSize(static_cast<xmlHashTablePtr>(dtd->entities)) > 0) ||
-                (dtd->pentities != nullptr && xmlHashSize(static_cast<xmlHashTablePtr>(dtd->pentities)) > 0))
-                return true;
-        }
-        return false;
-    }
+template <class Visit>
+void forEachChildElement(xmlNodePtr parent, Visit visit) {
+    for (xmlNodePtr child = parent->children; child != nullptr; child = child->next)
+        if (child->type == XML_ELEMENT_NODE) visit(child);
+}
 
-    // Calls `visit` for each child element of the current element; `visit` may read into the child.
-    // Leaves the stream on the current element's end.
-    void forEachChild(const std::function<void()>& visit) {
-        if (isEmptyElement()) return;
-        const int parentDepth = depth();
-        while (advance()) {
-            if (type() == XML_READER_TYPE_END_ELEMENT && depth() == parentDepth) return;
-            if (isElement() && depth() == parentDepth + 1) visit();
+void appendText(xmlNodePtr parent, std::optional<std::string>& text) {
+    for (xmlNodePtr child = parent->children; child != nullptr; child = child->next) {
+        if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
+            if (!text) text.emplace();
+            *text += view(child->content);
+        } else if (child->type == XML_ELEMENT_NODE) {
+            appendText(child, text);
         }
     }
+}
 
-    // The character data inside the current element, at any depth (entity references contribute
-    // nothing); absent when it holds none. Leaves the stream on the element's end.
-    std::optional<std::string> elementText() {
-        if (isEmptyElement()) return std::nullopt;
-        const int elementDepth = depth();
-        std::optional<std::string> text;
-        while (advance()) {
-            int t = type();
-            if (t == XML_READER_TYPE_END_ELEMENT && depth() == elementDepth) break;
-            if (t == XML_READER_TYPE_TEXT || t == XML_READER_TYPE_CDATA || t == XML_READER_TYPE_WHITESPACE ||
-                t == XML_READER_TYPE_SIGNIFICANT_WHITESPACE) {
-                if (!text) text.emplace();
-                *text += view(xmlTextReaderConstValue(reader_));
-            }
-        }
-        return text;
+// The character data inside an element, at any depth; absent when it holds none.
+std::optional<std::string> textOf(xmlNodePtr element) {
+    std::optional<std::string> text;
+    appendText(element, text);
+    return text;
+}
+
+// The element's XHTML <div> when its first child element is one, else the element itself.
+xmlNodePtr xhtmlContainer(xmlNodePtr element) {
+    for (xmlNodePtr child = element->children; child != nullptr; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE) continue;
+        if (localName(child) == "div" && namespaceOf(child) == kXHTMLNamespace) return child;
+        break;
     }
+    return element;
+}
 
-    // The markup inside the current element's XHTML <div> (or inside the element when there is no
-    // such div), as written; absent when there is none. Leaves the stream past the element.
-    std::optional<std::string> innerMarkup() {
-        if (isEmptyElement()) return std::nullopt;
-        xmlNodePtr element = xmlTextReaderExpand(reader_);
-        if (element == nullptr) {
-            failed_ = true;
-            return std::nullopt;
-        }
-        xmlNodePtr container = element;
-        for (xmlNodePtr child = element->children; child != nullptr; child = child->next) {
-            if (child->type == XML_ELEMENT_NODE) {
-                if (view(child->name) == "div" && child->ns != nullptr &&
-                    view(child->ns->href) == kXHTMLNamespace)
-                    container = child;
-                break;
-            }
-        }
-        std::optional<std::string> markup;
-        xmlBufferPtr buffer = xmlBufferCreate();
-        for (xmlNodePtr child = container->children; child != nullptr; child = child->next) {
-            xmlBufferEmpty(buffer);
-            if (xmlNodeDump(buffer, element->doc, child, 0, 0) < 0) continue;
-            if (!markup) markup.emplace();
-            *markup += view(xmlBufferContent(buffer));
-        }
-        xmlBufferFree(buffer);
-        skipSubtree();
-        return markup;
+// The markup inside the element's XHTML <div> (or inside the element when there is no such div), as
+// written; absent when there is none.
+std::optional<std::string> innerMarkup(xmlNodePtr element) {
+    xmlNodePtr container = xhtmlContainer(element);
+    std::optional<std::string> markup;
+    xmlBufferPtr buffer = xmlBufferCreate();
+    if (buffer == nullptr) return markup;
+    for (xmlNodePtr child = container->children; child != nullptr; child = child->next) {
+        xmlBufferEmpty(buffer);
+        if (xmlNodeDump(buffer, element->doc, child, 0, 0) < 0) continue;
+        if (!markup) markup.emplace();
+        *markup += view(xmlBufferContent(buffer));
     }
-
-private:
-    // Moves past the current element's subtree; the next advance() yields the node after it.
-    void skipSubtree() {
-        int status = xmlTextReaderNext(reader_);
-        if (status < 0) failed_ = true;
-        holding_ = status == 1;
-    }
-
-    static void noteError(void* context, xmlErrorPtr error) {
-        auto* stream = static_cast<NodeStream*>(context);
-        if (error == nullptr || error->level < XML_ERR_ERROR || !stream->firstError_.empty()) return;
-        std::string message = error->message != nullptr ? error->message : "unknown error";
-        while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-        stream->firstError_ = "line " + std::to_string(error->line) + ": " + message;
-    }
-
-    xmlTextReaderPtr reader_ = nullptr;
-    bool failed_ = false;
-    bool holding_ = false;
-    std::string firstError_;
-};
+    xmlBufferFree(buffer);
+    return markup;
+}
 
 std::optional<double> rssDate(std::optional<std::string> text) {
     if (!text) return std::nullopt;
@@ -192,176 +117,377 @@ std::optional<double> rssDate(std::optional<std::string> text) {
     return FeedDate::fromRFC3339(*text);
 }
 
-std::optional<double> atomDate(std::optional<std::string> text) {
+std::optional<double> isoDate(std::optional<std::string> text) {
     if (!text) return std::nullopt;
     if (auto date = FeedDate::fromRFC3339(*text)) return date;
     return FeedDate::fromRFC822(*text);
 }
 
 // The first occurrence of an element wins; later repeats are skipped.
-void keepFirst(std::optional<std::string>& field, std::optional<std::string> value, bool& seen) {
+template <class T>
+void keepFirst(std::optional<T>& field, bool& seen, const auto& read) {
     if (seen) return;
     seen = true;
-    field = std::move(value);
+    field = read();
 }
 
-class RSSReader {
+// Which of a feed's elements are its own: those in the namespace of the feed's elements (none, or
+// RSS 2.0 and RSS 1.0 written in a default namespace).
+class Vocabulary {
 public:
-    explicit RSSReader(NodeStream& stream) : stream_(stream) {}
-
-    RSSFeed read() {
-        RSSFeed feed;
-        bool sawChannel = false;
-        stream_.forEachChild([&] {
-            if (sawChannel || !stream_.isElement("channel", "")) return;
-            sawChannel = true;
-            readChannel(feed);
-        });
-        return feed;
-    }
+    explicit Vocabulary(xmlNodePtr home) : namespace_(namespaceOf(home)) {}
+    bool owns(xmlNodePtr element) const { return namespaceOf(element) == namespace_; }
 
 private:
-    void readChannel(RSSFeed& feed) {
-        bool title = false, description = false, link = false, date = false;
-        stream_.forEachChild([&] {
-            if (!stream_.namespaceURI().empty()) return;
-            std::string_view name = stream_.localName();
-            if (name == "item") {
-                feed.items.push_back(readItem());
-            } else if (name == "title") {
-                keepFirst(feed.title, trimmed(stream_.elementText()), title);
-            } else if (name == "description") {
-                keepFirst(feed.description, stream_.elementText(), description);
-            } else if (name == "link") {
-                keepFirst(feed.link, trimmed(stream_.elementText()), link);
-            } else if (name == "pubDate" && !date) {
-                date = true;
-                feed.pubDate = rssDate(trimmed(stream_.elementText()));
-            }
-        });
-    }
-
-    RSSFeed::Item readItem() {
-        RSSFeed::Item item;
-        bool title = false, description = false, link = false, date = false;
-        stream_.forEachChild([&] {
-            if (!stream_.namespaceURI().empty()) return;
-            std::string_view name = stream_.localName();
-            if (name == "title") {
-                keepFirst(item.title, trimmed(stream_.elementText()), title);
-            } else if (name == "description") {
-                keepFirst(item.description, stream_.elementText(), description);
-            } else if (name == "link") {
-                keepFirst(item.link, trimmed(stream_.elementText()), link);
-            } else if (name == "pubDate" && !date) {
-                date = true;
-                item.pubDate = rssDate(trimmed(stream_.elementText()));
-            }
-        });
-        return item;
-    }
-
-    NodeStream& stream_;
+    std::string_view namespace_;
 };
 
-class AtomReader {
+// RSS 0.9x and 2.0: <rss> holding one <channel> that holds its <item>s.
+// RSS 0.90 and 1.0: <rdf:RDF> holding a <channel> with the <item>s beside it, dates as <dc:date>.
+class RSSReader {
 public:
-    explicit AtomReader(NodeStream& stream) : stream_(stream) {}
+    static RSSFeed readRSS(xmlNodePtr root) {
+        RSSFeed feed;
+        const Vocabulary own(root);
+        xmlNodePtr channel = firstChild(root, "channel", own);
+        if (channel != nullptr) readChannel(channel, own, false, feed);
+        return feed;
+    }
 
-    AtomFeed read() {
-        AtomFeed feed;
-        bool title = false, subtitle = false, date = false;
-        stream_.forEachChild([&] {
-            if (stream_.namespaceURI() != kAtomNamespace) return;
-            std::string_view name = stream_.localName();
-            if (name == "entry") {
-                feed.entries.push_back(readEntry());
-            } else if (name == "title") {
-                keepFirst(feed.title, trimmed(stream_.elementText()), title);
-            } else if (name == "subtitle") {
-                keepFirst(feed.subtitle, textConstruct(), subtitle);
-            } else if (name == "link") {
-                feed.links.push_back(readLink());
-            } else if (name == "updated" && !date) {
-                date = true;
-                feed.updated = atomDate(trimmed(stream_.elementText()));
-            }
+    // Absent for RDF that holds no channel: other RDF documents are no feeds.
+    static std::optional<RSSFeed> readRDF(xmlNodePtr root) {
+        RSSFeed feed;
+        xmlNodePtr channel = nullptr;
+        forEachChildElement(root, [&](xmlNodePtr child) {
+            if (channel == nullptr && localName(child) == "channel") channel = child;
+        });
+        if (channel == nullptr) return std::nullopt;
+        const Vocabulary own(channel);
+        readChannel(channel, own, true, feed);
+        forEachChildElement(root, [&](xmlNodePtr child) {
+            if (own.owns(child) && localName(child) == "item")
+                feed.items.push_back(readItem(child, own, true));
         });
         return feed;
     }
 
 private:
-    AtomFeed::Entry readEntry() {
-        AtomFeed::Entry entry;
-        bool title = false, content = false, date = false;
-        stream_.forEachChild([&] {
-            if (stream_.namespaceURI() != kAtomNamespace) return;
-            std::string_view name = stream_.localName();
+    static xmlNodePtr firstChild(xmlNodePtr parent, std::string_view name, const Vocabulary& own) {
+        for (xmlNodePtr child = parent->children; child != nullptr; child = child->next)
+            if (child->type == XML_ELEMENT_NODE && own.owns(child) && localName(child) == name) return child;
+        return nullptr;
+    }
+
+    static bool isDublinCoreDate(xmlNodePtr element) {
+        return localName(element) == "date" && namespaceOf(element) == kDublinCoreNamespace;
+    }
+
+    // The elements a channel and an item share: title, link, description and the date.
+    struct Fields {
+        std::optional<std::string>& title;
+        std::optional<std::string>& description;
+        std::optional<std::string>& link;
+        std::optional<double>& date;
+    };
+
+    static void readFields(xmlNodePtr parent, const Vocabulary& own, bool rdf, Fields fields,
+                           const auto& onOther) {
+        bool title = false, description = false, link = false, date = false;
+        forEachChildElement(parent, [&](xmlNodePtr child) {
+            if (rdf && isDublinCoreDate(child)) {
+                keepFirst(fields.date, date, [&] { return isoDate(trimmed(textOf(child))); });
+                return;
+            }
+            if (!own.owns(child)) return;
+            std::string_view name = localName(child);
             if (name == "title") {
-                keepFirst(entry.title, trimmed(stream_.elementText()), title);
-            } else if (name == "content") {
-                keepFirst(entry.content, textConstruct(), content);
+                keepFirst(fields.title, title, [&] { return trimmed(textOf(child)); });
+            } else if (name == "description") {
+                keepFirst(fields.description, description, [&] { return textOf(child); });
             } else if (name == "link") {
-                entry.links.push_back(readLink());
-            } else if (name == "updated" && !date) {
-                date = true;
-                entry.updated = atomDate(trimmed(stream_.elementText()));
+                keepFirst(fields.link, link, [&] { return trimmed(textOf(child)); });
+            } else if (name == "pubDate" && !rdf) {
+                keepFirst(fields.date, date, [&] { return rssDate(trimmed(textOf(child))); });
+            } else {
+                onOther(child, name);
             }
         });
+    }
+
+    static void readChannel(xmlNodePtr channel, const Vocabulary& own, bool rdf, RSSFeed& feed) {
+        readFields(channel, own, rdf, Fields{feed.title, feed.description, feed.link, feed.pubDate},
+                   [&](xmlNodePtr child, std::string_view name) {
+                       if (name == "item" && !rdf) feed.items.push_back(readItem(child, own, false));
+                   });
+    }
+
+    static RSSFeed::Item readItem(xmlNodePtr element, const Vocabulary& own, bool rdf) {
+        RSSFeed::Item item;
+        readFields(element, own, rdf, Fields{item.title, item.description, item.link, item.pubDate},
+                   [](xmlNodePtr, std::string_view) {});
+        return item;
+    }
+};
+
+// Atom 1.0 (RFC 4287), also written without its namespace, and Atom 0.3 by its own names.
+class AtomReader {
+public:
+    static AtomFeed read(xmlNodePtr root) {
+        AtomReader reader(root);
+        return reader.readFeed(root);
+    }
+
+private:
+    explicit AtomReader(xmlNodePtr root)
+        : own_(root), legacy_(namespaceOf(root) == kAtom03Namespace || attribute(root, "version") == "0.3") {}
+
+    AtomFeed readFeed(xmlNodePtr root) const {
+        AtomFeed feed;
+        bool title = false, subtitle = false, updated = false, modified = false;
+        forEachChildElement(root, [&](xmlNodePtr child) {
+            if (!own_.owns(child)) return;
+            std::string_view name = localName(child);
+            if (name == "entry") {
+                feed.entries.push_back(readEntry(child));
+            } else if (name == "title") {
+                keepFirst(feed.title, title, [&] { return trimmed(text(child)); });
+            } else if (name == "subtitle" || (legacy_ && name == "tagline")) {
+                keepFirst(feed.subtitle, subtitle, [&] { return text(child); });
+            } else if (name == "link") {
+                feed.links.push_back(AtomFeed::Link{attribute(child, "href")});
+            } else if (name == (legacy_ ? "modified" : "updated")) {
+                keepFirst(feed.updated, legacy_ ? modified : updated,
+                          [&] { return isoDate(trimmed(textOf(child))); });
+            }
+        });
+        return feed;
+    }
+
+    AtomFeed::Entry readEntry(xmlNodePtr element) const {
+        AtomFeed::Entry entry;
+        std::optional<std::string> summary;
+        std::optional<double> issued;
+        bool title = false, content = false, updated = false, hasSummary = false, hasIssued = false;
+        forEachChildElement(element, [&](xmlNodePtr child) {
+            if (!own_.owns(child)) return;
+            std::string_view name = localName(child);
+            if (name == "title") {
+                keepFirst(entry.title, title, [&] { return trimmed(text(child)); });
+            } else if (name == "content") {
+                keepFirst(entry.content, content, [&] { return markup(child); });
+            } else if (name == "link") {
+                entry.links.push_back(AtomFeed::Link{attribute(child, "href")});
+            } else if (name == (legacy_ ? "modified" : "updated")) {
+                keepFirst(entry.updated, updated, [&] { return isoDate(trimmed(textOf(child))); });
+            } else if (legacy_ && name == "issued") {
+                keepFirst(issued, hasIssued, [&] { return isoDate(trimmed(textOf(child))); });
+            } else if (legacy_ && name == "summary") {
+                keepFirst(summary, hasSummary, [&] { return markup(child); });
+            }
+        });
+        // Atom 0.3 entries often carry only a summary, and only the date they were issued.
+        if (legacy_ && !content) entry.content = summary;
+        if (legacy_ && !updated) entry.updated = issued;
         return entry;
     }
 
-    AtomFeed::Link readLink() { return AtomFeed::Link{stream_.attribute("href")}; }
+    enum class Kind { Text, HTML, XHTML, Base64 };
 
-    // Text and escaped HTML as given; XHTML as the markup it holds, so it can still be read as HTML.
-    std::optional<std::string> textConstruct() {
-        if (stream_.attribute("type") == "xhtml") return stream_.innerMarkup();
-        return stream_.elementText();
+    // How a text construct is written: Atom 1.0's type ("text", "html", "xhtml" or a media type), or
+    // Atom 0.3's mode ("xml", "escaped", "base64") with a media type.
+    Kind kindOf(xmlNodePtr element) const {
+        const std::string type = attribute(element, "type").value_or("text");
+        const bool xhtmlType = type == "xhtml" || type == "application/xhtml+xml";
+        if (legacy_) {
+            const std::string mode = attribute(element, "mode").value_or("xml");
+            if (mode == "base64") return Kind::Base64;
+            if (mode == "escaped") return Kind::HTML;
+            return xhtmlType || (type == "text/html" && xmlFirstElementChild(element) != nullptr)
+                       ? Kind::XHTML
+                       : Kind::Text;
+        }
+        if (xhtmlType) return Kind::XHTML;
+        return type == "html" || type == "text/html" ? Kind::HTML : Kind::Text;
     }
 
-    NodeStream& stream_;
+    static std::optional<std::string> decodedBase64(xmlNodePtr element) {
+        auto encoded = textOf(element);
+        if (!encoded) return std::nullopt;
+        auto bytes = foundation::Base64::decodeIgnoringUnknownCharacters(*encoded);
+        if (!bytes) return std::nullopt;
+        return std::string(bytes->begin(), bytes->end());
+    }
+
+    // A text construct as text (XHTML gives the text it holds), or as something to read as HTML
+    // (XHTML gives the markup it holds); text and escaped HTML as given either way.
+    enum class As { Text, Markup };
+    std::optional<std::string> construct(xmlNodePtr element, As as) const {
+        switch (kindOf(element)) {
+            case Kind::XHTML:
+                return as == As::Text ? textOf(xhtmlContainer(element)) : innerMarkup(element);
+            case Kind::Base64:
+                return decodedBase64(element);
+            case Kind::Text:
+            case Kind::HTML:
+                break;
+        }
+        return textOf(element);
+    }
+    std::optional<std::string> text(xmlNodePtr element) const { return construct(element, As::Text); }
+    std::optional<std::string> markup(xmlNodePtr element) const { return construct(element, As::Markup); }
+
+    Vocabulary own_;
+    bool legacy_;
 };
 
-ParserError malformed(const NodeStream& stream) {
-    return ParserError(ParserError::Code::MalformedDocument, stream.error());
+// What the parse noticed besides the tree.
+struct ParseState {
+    bool declaresEntities = false;
+    bool hitLimit = false;  // libxml2 stopped at one of its bounds: what it read is no feed
+    std::string firstError;
+};
+
+void noteError(void* context, xmlErrorPtr error) {
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    auto* state = static_cast<ParseState*>(parser->_private);
+    if (error == nullptr || error->level < XML_ERR_ERROR) return;
+    if (error->code == XML_ERR_INTERNAL_ERROR || error->code == XML_ERR_NO_MEMORY ||
+        error->code == XML_ERR_ENTITY_LOOP)
+        state->hitLimit = true;
+    if (!state->firstError.empty()) return;
+    std::string message = error->message != nullptr ? error->message : "unknown error";
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    state->firstError = "line " + std::to_string(error->line) + ": " + message;
+}
+
+// A declared entity is the way to entity-expansion and external-entity tricks, and no feed needs
+// one: the parse stops at the first declaration.
+void refuseEntityDeclaration(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    static_cast<ParseState*>(parser->_private)->declaresEntities = true;
+    xmlStopParser(parser);
+}
+void refuseUnparsedEntityDeclaration(void* context, const xmlChar*, const xmlChar*, const xmlChar*,
+                                     const xmlChar*) {
+    refuseEntityDeclaration(context, nullptr, 0, nullptr, nullptr, nullptr);
+}
+
+struct DocumentRelease {
+    void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
+};
+using Document = std::unique_ptr<xmlDoc, DocumentRelease>;
+
+// The tree libxml2 makes of the document, as far as it can recover it; none when it makes nothing.
+Document parsed(std::string_view document, ParseState& state) {
+    if (document.size() > static_cast<std::size_t>(INT_MAX)) {
+        state.hitLimit = true;
+        state.firstError = "the document is too large";
+        return nullptr;
+    }
+    xmlParserCtxtPtr parser = xmlNewParserCtxt();
+    if (parser == nullptr) return nullptr;
+    parser->_private = &state;
+    parser->sax->serror = noteError;
+    parser->sax->entityDecl = refuseEntityDeclaration;
+    parser->sax->unparsedEntityDecl = refuseUnparsedEntityDeclaration;
+    // The text is UTF-8, and declared so where it is declared at all; libxml2 is told so only when its
+    // first bytes would make it guess another encoding (naming one makes it read through a converter).
+    const std::string_view head = document.substr(0, 4);
+    const char* encoding =
+        head.find('\0') != std::string_view::npos || head == "\x4C\x6F\xA7\x94" ? "UTF-8" : nullptr;
+    // Recovering from well-formedness slips as far as libxml2 can; no XML_PARSE_NOENT (entities stay
+    // references), no DTD loading, no network, no XML_PARSE_HUGE.
+    Document doc(
+        xmlCtxtReadMemory(parser, document.data(), static_cast<int>(document.size()), nullptr, encoding,
+                          XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    xmlFreeParserCtxt(parser);
+    return doc;
+}
+
+// The markers the rewriter left in place of CDATA sections, in document order (the tree is no
+// deeper than libxml2's depth limit).
+void collectMarkers(xmlNodePtr first, std::string_view target, std::vector<xmlNodePtr>& markers) {
+    for (xmlNodePtr node = first; node != nullptr; node = node->next) {
+        if (node->type == XML_PI_NODE && view(node->name) == target) {
+            markers.push_back(node);
+        } else if (node->type == XML_ELEMENT_NODE) {
+            collectMarkers(node->children, target, markers);
+        }
+    }
+}
+
+// Puts the CDATA sections that the rewriter lifted back in place of their markers; an empty section
+// leaves no node, as when libxml2 reads one.
+void restoreCDATA(xmlDocPtr doc, const std::vector<std::string_view>& sections) {
+    if (sections.empty()) return;
+    std::vector<xmlNodePtr> markers;
+    collectMarkers(doc->children, ReferenceRewriter::kCDATAMarker.substr(2), markers);
+    for (xmlNodePtr marker : markers) {
+        const std::size_t index = std::strtoul(reinterpret_cast<const char*>(marker->content), nullptr, 10);
+        if (index >= sections.size()) continue;
+        const std::string_view text = sections[index];
+        xmlNodePtr cdata = text.empty() ? nullptr
+                                        : xmlNewCDataBlock(doc, reinterpret_cast<const xmlChar*>(text.data()),
+                                                           static_cast<int>(text.size()));
+        if (cdata != nullptr) {
+            xmlReplaceNode(marker, cdata);
+        } else {
+            xmlUnlinkNode(marker);
+        }
+        xmlFreeNode(marker);
+    }
+}
+
+ParserError malformed(const ParseState& state) {
+    return ParserError(ParserError::Code::MalformedDocument,
+                       state.firstError.empty() ? "the document is not well-formed XML" : state.firstError);
 }
 
 }  // namespace
 
-FeedParser::Result FeedXMLReader::read(const std::uint8_t* data, std::size_t size) {
+FeedParser::Result FeedXMLReader::read(const std::uint8_t* data, std::size_t size,
+                                       std::string_view contentType) {
     foundation::XMLLibrary::initialize();
-    if (size > static_cast<std::size_t>(INT_MAX))
-        return ParserError(ParserError::Code::DocumentTooLarge, "the document is too large");
-
-    NodeStream stream(data, size);
-    bool atRoot = false;
-    while (stream.advance()) {
-        if (stream.type() == XML_READER_TYPE_DOCUMENT_TYPE && stream.declaresEntities()) break;
-        if (stream.isElement()) {
-            atRoot = true;
-            break;
+    DocumentDecoder::Decoded decoded = DocumentDecoder::decode(data, size, contentType);
+    const std::string_view text =
+        decoded.text ? std::string_view(*decoded.text)
+                     : std::string_view(reinterpret_cast<const char*>(data) + decoded.markLength,
+                                        size - decoded.markLength);
+    // Mended before parsing: an undeclared HTML name is an error to XML.
+    ReferenceRewriter::Rewritten mended =
+        ReferenceRewriter::rewritten(text, ReferenceRewriter::Predefined::Keep);
+    ParseState state;
+    Document doc = parsed(mended.text ? std::string_view(*mended.text) : text, state);
+    // After its first error, libxml2's recovery drops every reference to a name, &amp; too: the
+    // second reading has none left.
+    if (!state.firstError.empty() && !state.hitLimit && !state.declaresEntities) {
+        ReferenceRewriter::Rewritten numbered =
+            ReferenceRewriter::rewritten(text, ReferenceRewriter::Predefined::AsNumbers);
+        if (numbered.text) {
+            ParseState again;
+            if (Document second = parsed(*numbered.text, again)) {
+                doc = std::move(second);
+                state = std::move(again);
+                mended = std::move(numbered);
+            }
         }
     }
-    if (stream.failed()) return malformed(stream);
-    if (stream.declaresEntities())
-        return ParserError(ParserError::Code::UnsafeDocument, "the document declares entities");
-    if (!atRoot) return ParserError(ParserError::Code::FeedNotFound, "the document has no root element");
+    if (doc) restoreCDATA(doc.get(), mended.sections);
 
-    FeedParser::Result result = ParserError(ParserError::Code::FeedNotFound, "");
-    if (stream.isElement("rss", "")) {
-        result = RSSReader(stream).read();
-    } else if (stream.isElement("feed", kAtomNamespace)) {
-        result = AtomReader(stream).read();
-    } else {
-        result =
-            ParserError(ParserError::Code::FeedNotFound,
-                        "the root element <" + std::string(stream.localName()) + "> is no RSS or Atom feed");
+    xmlNodePtr root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+    if (state.declaresEntities)
+        return ParserError(ParserError::Code::UnsafeDocument, "the document declares entities");
+    if (!doc || state.hitLimit || (root == nullptr && !state.firstError.empty())) return malformed(state);
+    if (root == nullptr)
+        return ParserError(ParserError::Code::FeedNotFound, "the document has no root element");
+    if (localName(root) == "rss") return RSSReader::readRSS(root);
+    if (localName(root) == "feed") return AtomReader::read(root);
+    if (localName(root) == "RDF") {
+        if (auto feed = RSSReader::readRDF(root)) return std::move(*feed);
+        return ParserError(ParserError::Code::FeedNotFound, "the RDF document has no channel");
     }
-    // A feed is only taken from a document that is well-formed to its end.
-    while (stream.advance()) {
-    }
-    if (stream.failed()) return malformed(stream);
-    return result;
+    return ParserError(ParserError::Code::FeedNotFound,
+                       "the root element <" + std::string(localName(root)) + "> is no RSS or Atom feed");
 }
 
 }  // namespace feedkit

@@ -197,6 +197,20 @@ void onCharacters(void* context, const xmlChar* chars, int length) {
 // The reader is quiet: what it cannot make sense of simply gives less text.
 void onStructuredError(void*, xmlErrorPtr) {}
 
+class ParserContext {
+public:
+    ParserContext() : parser_(htmlNewParserCtxt()) {}
+    ~ParserContext() {
+        if (parser_ != nullptr) htmlFreeParserCtxt(parser_);
+    }
+    ParserContext(const ParserContext&) = delete;
+    ParserContext& operator=(const ParserContext&) = delete;
+    htmlParserCtxtPtr get() const { return parser_; }
+
+private:
+    htmlParserCtxtPtr parser_;
+};
+
 // The document as UTF-8: by its byte-order mark, else read as UTF-8.
 std::optional<std::string> decodeDocument(const std::uint8_t* data, std::size_t size) {
     if (size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF)))
@@ -221,7 +235,10 @@ std::optional<std::string> HTMLReader::plainText(const std::uint8_t* data, std::
     document->insert(0, "<body>");
     if (document->size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
 
-    htmlParserCtxtPtr parser = htmlNewParserCtxt();
+    // One parser context per thread, reset for each document: a new one costs more than most
+    // article texts take to read.
+    thread_local ParserContext context;
+    htmlParserCtxtPtr parser = context.get();
     if (parser == nullptr) return std::nullopt;
     htmlSAXHandler handler;
     std::memset(&handler, 0, sizeof handler);
@@ -242,7 +259,7 @@ std::optional<std::string> HTMLReader::plainText(const std::uint8_t* data, std::
         htmlCtxtReadMemory(parser, document->data(), static_cast<int>(document->size()), nullptr, "UTF-8",
                            HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING);
     parser->sax = defaultHandler;
-    htmlFreeParserCtxt(parser);
+    parser->_private = nullptr;
     if (unused != nullptr) xmlFreeDoc(unused);
     return writer.take();
 }

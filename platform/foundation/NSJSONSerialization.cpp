@@ -89,7 +89,12 @@ private:
         if (!simdjson::validate_utf8(s.data(), s.size())) return refuse("Unable to convert string to UTF-8");
         static constexpr char kHex[] = "0123456789abcdef";
         out_ += '"';
-        for (char c : s) {
+        std::size_t run = 0;  // start of the characters not yet written, which need no escape
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            const char c = s[i];
+            if (static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\' && c != '/') continue;
+            out_.append(s, run, i - run);
+            run = i + 1;
             switch (c) {
                 case '"':
                     out_ += "\\\"";
@@ -116,15 +121,12 @@ private:
                     out_ += "\\t";
                     break;
                 default:
-                    if (static_cast<unsigned char>(c) < 0x20) {
-                        out_ += "\\u00";
-                        out_ += kHex[(c >> 4) & 0x0F];
-                        out_ += kHex[c & 0x0F];
-                    } else {
-                        out_ += c;
-                    }
+                    out_ += "\\u00";
+                    out_ += kHex[(c >> 4) & 0x0F];
+                    out_ += kHex[c & 0x0F];
             }
         }
+        out_.append(s, run, s.size() - run);
         out_ += '"';
         return true;
     }

@@ -69,8 +69,15 @@ Value optionalDate(const std::optional<double>& seconds) {
     return seconds ? Value(*seconds) : Value();
 }
 
-// An article's HTML read as the platform reads it: UTF-16 behind a byte-order mark, then HTML.
+// An article's HTML read as the platform reads it: UTF-16 behind a byte-order mark, then HTML. The
+// reader takes UTF-8 as well and gives the same text for it, without the two conversions, unless the
+// text is no UTF-8 or starts with a character the reader would take for a byte-order mark.
 std::optional<std::string> plainTextOfHTML(const std::string& html) {
+    if (html.rfind("\xEF\xBB\xBF", 0) != 0) {
+        if (auto text = foundation::HTMLReader::plainText(reinterpret_cast<const std::uint8_t*>(html.data()),
+                                                          html.size()))
+            return text;
+    }
     auto data = foundation::dataUsingEncoding(html, foundation::NSUnicodeStringEncoding);
     return data ? foundation::HTMLReader::plainText(*data) : std::nullopt;
 }

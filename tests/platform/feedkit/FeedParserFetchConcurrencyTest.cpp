@@ -78,6 +78,17 @@ TEST_F(FeedParserFetchConcurrency, FetchesTheDocumentAndParsesItOnTheGivenQueue)
     EXPECT_TRUE(onGlobalQueue);
 }
 
+TEST_F(FeedParserFetchConcurrency, ReadsTheDocumentInTheCharsetTheServerNames) {
+    const std::string document =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss><channel><title>\xF0\xD2\xC9\xD7\xC5\xD4</title>"
+        "</channel></rss>";
+    server.serve("/koi8.xml", FeedServer::Reply::document(document, "text/xml; charset=KOI8-R"));
+    Outcome outcome = fetch(server.url("/koi8.xml"));
+    auto* feed = std::get_if<feedkit::RSSFeed>(&outcome.result);
+    ASSERT_NE(feed, nullptr);
+    EXPECT_EQ(feed->title, "\u041f\u0440\u0438\u0432\u0435\u0442");
+}
+
 TEST_F(FeedParserFetchConcurrency, FetchesOnlyHTTPAndHTTPSAddresses) {
     for (const std::string& address :
          {std::string("file:///etc/passwd"), "ftp://127.0.0.1:" + std::to_string(server.port()) + "/x",

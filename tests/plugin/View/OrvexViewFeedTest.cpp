@@ -227,7 +227,7 @@ TEST_F(OrvexViewFeed, AJSONFeedOrAParserErrorLeavesTheInputAsItWas) {
     settle();
     EXPECT_TRUE(env.logs.outputLines().empty());
 
-    server.serveFixture("/broken.xml", "malformed.xml");
+    server.serveFixture("/broken.xml", "unreadable.xml");
     server.serve("/gone.xml", FeedServer::Reply::withStatus(404, "<h1>gone</h1>"));
     view->loadRSSFeed(server.url("/broken.xml"));
     view->loadRSSFeed(server.url("/gone.xml"));
@@ -239,7 +239,7 @@ TEST_F(OrvexViewFeed, AJSONFeedOrAParserErrorLeavesTheInputAsItWas) {
         lines,
         (std::vector<std::string>{
             "fetchFailed(reason: \"the server answered with status 404\")",
-            "malformedDocument(reason: \"line 7: Opening and ending tag mismatch: title line 6 and item\")",
+            "malformedDocument(reason: \"line 1: Start tag expected, '<' not found\")",
         }));
 
     view->loadRSSFeed("not a URL");  // nothing is fetched
