@@ -9,6 +9,7 @@
 #include <random>
 
 #include "View/OrvexView.h"
+#include "appkit/NSImage.h"
 #include "foundation/Base64.h"
 #include "foundation/NSJSONSerialization.h"
 #include "foundation/NSRunLoop.h"
@@ -111,6 +112,19 @@ void packetToSquareArtworkInput(benchmark::State& state) {
     loop.runDue();
     view->viewQuartzComposition()->loadCompositionFromFile(still);
     const Value::Bytes reply = replyBytes();
+    // Without the bundle's composition nothing reaches an input and the figure means nothing.
+    {
+        Value json = foundation::NSJSONSerialization::JSONObjectWithData(reply, 0, nullptr);
+        view->setTrackDataFromPacket(json["Data"]);
+        loop.runDue();
+        auto artwork = view->viewQuartzComposition()->valueForInputKey("Artwork").objectAs<appkit::NSImage>();
+        if (!artwork || artwork->size() != appkit::NSMakeSize(1400, 1400)) {
+            state.SkipWithError("the composition did not receive the square artwork");
+            view->tearDown();
+            loop.reset();
+            return;
+        }
+    }
 
     for (auto _ : state) {
         Value json = foundation::NSJSONSerialization::JSONObjectWithData(reply, 0, nullptr);

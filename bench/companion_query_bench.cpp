@@ -1,7 +1,10 @@
 // The companion link's hot paths: building one signed query (a UUID, a time stamp, three MD5 digests
-// and the percent-encoding), and reading one data reply whose packet carries about 400 KB of Base64
-// artwork, as the reply handler does before the packet goes to the main queue.
+// and the percent-encoding), its time stamp next to what a formatter made for each call costs, and reading
+// one data reply whose packet carries about 400 KB of Base64 artwork, as the reply handler does before the
+// packet goes to the main queue.
 #include <benchmark/benchmark.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
 
 #include <random>
 #include <string>
@@ -34,6 +37,30 @@ void BM_BuildSignedQuery(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(VistrelQuery::address("1", false));
 }
 BENCHMARK(BM_BuildSignedQuery);
+
+// The query's time stamp alone, as the query takes it.
+void BM_TimeStamp(benchmark::State& state) {
+    double date = 731340429.042;
+    for (auto _ : state) benchmark::DoNotOptimize(VistrelQuery::timeStamp(date += 0.001));
+}
+BENCHMARK(BM_TimeStamp);
+
+// The same time stamp from an ICU formatter made for this call alone: what every query paid before
+// formatters were kept for the next call.
+void BM_TimeStampWithAFormatterMadeEachCall(benchmark::State& state) {
+    double date = 1709647629042.0;
+    for (auto _ : state) {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::SimpleDateFormat format(icu::UnicodeString(VistrelQuery::kTimeStampPattern),
+                                     icu::Locale::getDefault(), status);
+        format.adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
+        icu::UnicodeString text;
+        format.format(date += 1.0, text);
+        std::string out;
+        benchmark::DoNotOptimize(text.toUTF8String(out));
+    }
+}
+BENCHMARK(BM_TimeStampWithAFormatterMadeEachCall);
 
 void BM_ReadDataReply(benchmark::State& state) {
     for (auto _ : state) {

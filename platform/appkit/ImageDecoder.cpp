@@ -128,8 +128,9 @@ std::shared_ptr<NSBitmapImageRep> decodeColourJPEGIntoBitmap(const std::uint8_t*
     }
     info.out_color_space = JCS_EXT_BGRA;
     jpeg_start_decompress(&info);
-    bitmap = NSBitmapImageRep::imageRepWithPixelsWide(static_cast<int>(info.output_width),
-                                                      static_cast<int>(info.output_height));
+    // Every pixel is written below; an incomplete image is dropped.
+    bitmap = NSBitmapImageRep::imageRepForWritingPixelsWide(static_cast<int>(info.output_width),
+                                                            static_cast<int>(info.output_height));
     if (info.output_components != 4 || !bitmap) {
         jpeg_destroy_decompress(&info);
         bitmap.reset();

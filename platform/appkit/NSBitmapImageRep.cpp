@@ -2,8 +2,10 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "appkit/NSGraphicsContext.h"
@@ -43,6 +45,41 @@ std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::imageRepWithPixelsWide(int w
         return nullptr;
     }
     return std::shared_ptr<NSBitmapImageRep>(new NSBitmapImageRep(surface));
+}
+
+std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::imageRepForWritingPixelsWide(int width, int height) {
+    if (!isAcceptableSize(width, height)) return nullptr;
+    // Clearing megabytes that the writer overwrites at once costs as much as a tenth of a JPEG decode.
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    if (stride < 0) return nullptr;
+    auto* data = static_cast<unsigned char*>(
+        std::malloc(std::max<std::size_t>(1, static_cast<std::size_t>(stride) * height)));
+    if (!data) return nullptr;
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, width, height, stride);
+    static const cairo_user_data_key_t kOwnedData{};
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(surface, &kOwnedData, data, std::free) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        std::free(data);
+        return nullptr;
+    }
+    return std::shared_ptr<NSBitmapImageRep>(new NSBitmapImageRep(surface));
+}
+
+std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::imageRepSharingPixels(const NSBitmapImageRep& other) {
+    cairo_surface_flush(other.surface_);
+    auto rep =
+        std::shared_ptr<NSBitmapImageRep>(new NSBitmapImageRep(cairo_surface_reference(other.surface_)));
+    rep->setSize(other.size());
+    return rep;
+}
+
+void NSBitmapImageRep::ensureOwnPixels() {
+    if (cairo_surface_get_reference_count(surface_) <= 1) return;
+    auto own = initWithCairoSurface(surface_);
+    if (!own) return;
+    std::swap(surface_, own->surface_);
 }
 
 std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::imageRepWithPixels(const RGBAPixels& pixels) {

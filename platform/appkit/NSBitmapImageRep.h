@@ -28,6 +28,12 @@ public:
 
     // A fully transparent bitmap; nullptr when the size is refused.
     static std::shared_ptr<NSBitmapImageRep> imageRepWithPixelsWide(int width, int height);
+    // A bitmap whose pixels are left as the allocator gives them, for a writer that sets every one
+    // (a decoder); nullptr when the size is refused.
+    static std::shared_ptr<NSBitmapImageRep> imageRepForWritingPixelsWide(int width, int height);
+    // A new bitmap showing the same pixels as `other` without copying them: the first drawing into
+    // either one (ensureOwnPixels) gives it a copy of its own first.
+    static std::shared_ptr<NSBitmapImageRep> imageRepSharingPixels(const NSBitmapImageRep& other);
     // A bitmap holding the given pixels; nullptr when they are inconsistent or the size is refused.
     static std::shared_ptr<NSBitmapImageRep> imageRepWithPixels(const RGBAPixels& pixels);
     static bool isAcceptableSize(std::int64_t width, std::int64_t height);
@@ -46,6 +52,9 @@ public:
     std::shared_ptr<NSBitmapImageRep> copy() const;
 
     _cairo_surface* cairoSurface() const { return surface_; }
+    // Before drawing into the pixels: when another bitmap or image still shows them, they become a
+    // copy of this bitmap's own, so the others keep what they show.
+    void ensureOwnPixels();
     RGBAPixels rgbaPixels() const;
     std::optional<std::vector<std::uint8_t>> PNGRepresentation() const;
 

@@ -160,6 +160,8 @@ void NSImage::lockFocus() {
             cairo_destroy(cr);
         }
         addRepresentation(bitmap);
+    } else {
+        bitmap->ensureOwnPixels();
     }
     cairo_t* cr = cairo_create(bitmap->cairoSurface());
     const double pixelsHigh = bitmap->pixelsHigh();

@@ -22,7 +22,14 @@ unsigned char* digest(const EVP_MD* type, const void* data, CC_LONG len, unsigne
 }  // namespace
 
 unsigned char* CC_MD5(const void* data, CC_LONG len, unsigned char* md) {
-    return digest(EVP_md5(), data, len, md);
+    // Fetched once and kept: the legacy handle makes OpenSSL look the algorithm up again at every
+    // digest, which costs more than hashing a short text.
+    static const EVP_MD* const md5 = [] {
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+        const EVP_MD* fetched = EVP_MD_fetch(nullptr, "MD5", nullptr);
+        return fetched ? fetched : EVP_md5();
+    }();
+    return digest(md5, data, len, md);
 }
 
 unsigned char* CC_SHA1(const void* data, CC_LONG len, unsigned char* md) {

@@ -7,6 +7,8 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/uchar.h>
 
+#include <unordered_map>
+
 #include "foundation/ICUDates.h"
 #include "foundation/NSDate.h"
 
@@ -51,6 +53,42 @@ std::unique_ptr<icu::DateFormat> makeFormat(const icu::Locale& locale, bool uses
     }
     if (format && zone) format->adoptTimeZone(icuTimeZone(zone).release());
     return format;
+}
+
+// The zone part of a formatter's settings: its own zone's name, or the process's zone as of now.
+void appendZoneKey(std::string& key, const std::shared_ptr<NSTimeZone>& zone) {
+    if (zone) {
+        key.push_back('=');
+        key.append(zone->name());
+        return;
+    }
+    std::unique_ptr<icu::TimeZone> current(icu::TimeZone::createDefault());
+    icu::UnicodeString id;
+    current->getID(id);
+    key.push_back('~');
+    id.toUTF8String(key);
+}
+
+// A pattern formatter for these settings, made once per thread and kept for the next call with the
+// same locale, zone and pattern. Making one costs ICU some 70 us, formatting with it a few; settings
+// read anew at each call (the user's locale, the process's zone) are part of the key, so a change is
+// seen at the next call. Per thread, so no formatter is ever used by two threads at once.
+const icu::DateFormat* reusablePatternFormat(const icu::Locale& locale, const std::string& pattern,
+                                             const std::shared_ptr<NSTimeZone>& zone) {
+    // A few patterns in a few locales in practice; a bound all the same.
+    constexpr std::size_t kMaximumKept = 32;
+    thread_local std::unordered_map<std::string, std::unique_ptr<icu::DateFormat>> kept;
+    std::string key(locale.getName());
+    key.push_back('\x1f');
+    appendZoneKey(key, zone);
+    key.push_back('\x1f');
+    key.append(pattern);
+    if (auto it = kept.find(key); it != kept.end()) return it->second.get();
+    auto format = makeFormat(locale, false, pattern, NSDateFormatterStyle::NoStyle,
+                             NSDateFormatterStyle::NoStyle, zone);
+    if (!format) return nullptr;
+    if (kept.size() >= kMaximumKept) kept.clear();
+    return kept.emplace(std::move(key), std::move(format)).first->second.get();
 }
 
 // Calendar days from the day of now to the day of the date, in the formatter's calendar and zone.
@@ -139,6 +177,13 @@ std::optional<std::string> NSDateFormatter::dateFormatFromTemplate(const std::st
 std::string NSDateFormatter::stringFromDate(double date) const {
     if (!isWithinCalendarRange(date)) return {};
     icu::Locale locale = icuLocale(locale_);
+    if (!usesStyles_) {
+        const icu::DateFormat* format = reusablePatternFormat(locale, dateFormat_, timeZone_);
+        if (!format) return {};
+        icu::UnicodeString text;
+        format->format(icuDate(date), text);
+        return utf8(text);
+    }
     auto format = makeFormat(locale, usesStyles_, dateFormat_, dateStyle_, timeStyle_, timeZone_);
     if (!format) return {};
     if (usesStyles_ && doesRelativeDateFormatting_ && dateStyle_ != NSDateFormatterStyle::NoStyle) {

@@ -51,7 +51,9 @@ NSRunLoop::Token NSRunLoop::add(double delay, Entry entry) {
         schedule_.emplace(key, std::move(entry));
         keys_.emplace(token, key);
     }
-    wake();
+    // A repeating frame timer reschedules itself 60 times a second: a wake-up each time would double
+    // the idle loop's system calls.
+    wakeUnlessPolling();
     return token;
 }
 
@@ -149,6 +151,10 @@ void NSRunLoop::wake() {
     }
 }
 
+void NSRunLoop::wakeUnlessPolling() {
+    if (pollingThread_.load() != std::this_thread::get_id()) wake();
+}
+
 void NSRunLoop::stop() {
     {
         std::lock_guard lock(mutex_);
@@ -169,6 +175,7 @@ void NSRunLoop::pollSources(double timeoutSeconds) {
             tokens.push_back(token);
         }
     }
+    pollingThread_.store(std::this_thread::get_id());
     int timeoutMs = -1;
     if (std::isfinite(timeoutSeconds)) {
         timeoutMs = static_cast<int>(std::ceil(std::max(0.0, timeoutSeconds) * 1000.0));

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -85,6 +87,9 @@ private:
     double nextDeadline() const;  // infinity when nothing is scheduled
     void pollSources(double timeoutSeconds);
     void wake();
+    // Work added by the thread that polls the loop needs no wake-up: that thread looks at the schedule
+    // before it next waits. Others must wake it.
+    void wakeUnlessPolling();
 
     mutable std::mutex mutex_;
     std::shared_ptr<Clock> clock_;
@@ -93,6 +98,7 @@ private:
     std::uint64_t nextSequence_ = 1;
     std::map<Token, std::pair<int, Block>> sources_;
     int wakeFd_ = -1;
+    std::atomic<std::thread::id> pollingThread_{};
     bool stopRequested_ = false;
     int modalDepth_ = 0;
 };

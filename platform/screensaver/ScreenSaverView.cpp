@@ -42,7 +42,9 @@ void ScreenSaverView::stopAnimation() {
     stopTimer();
 }
 
-void ScreenSaverView::animateOneFrame() {}
+void ScreenSaverView::animateOneFrame() {
+    reachedBaseFrame_ = true;
+}
 
 bool ScreenSaverView::hasConfigureSheet() {
     return false;
@@ -61,7 +63,13 @@ void ScreenSaverView::startTimer() {
     std::weak_ptr<foundation::NSObject> weak = weak_from_this();
     timer_ = foundation::NSTimer::scheduledTimerWithTimeInterval(
         animationTimeInterval_, true, [weak](foundation::NSTimer&) {
-            if (auto self = std::static_pointer_cast<ScreenSaverView>(weak.lock())) self->animateOneFrame();
+            auto self = std::static_pointer_cast<ScreenSaverView>(weak.lock());
+            if (!self) return;
+            self->reachedBaseFrame_ = false;
+            self->animateOneFrame();
+            // A frame that reached only the base's empty one draws nothing, and neither will the next:
+            // waking the process 60 times a second for them would be most of an idle saver's CPU time.
+            if (self->reachedBaseFrame_) self->stopTimer();
         });
 }
 

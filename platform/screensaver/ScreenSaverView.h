@@ -14,7 +14,8 @@ class NSTimer;
 namespace screensaver {
 
 // The base view of a screen-saver module. While it animates, a main run-loop timer sends
-// animateOneFrame every animationTimeInterval.
+// animateOneFrame every animationTimeInterval; a view whose frames reach only the base's empty
+// animateOneFrame (a view that does not override it) keeps animating without the timer.
 class ScreenSaverView : public appkit::NSView {
 public:
     ScreenSaverView();
@@ -46,6 +47,7 @@ private:
     double animationTimeInterval_ = 1.0 / 30.0;
     bool animating_ = false;
     bool isPreview_ = false;
+    bool reachedBaseFrame_ = false;
     std::shared_ptr<foundation::NSTimer> timer_;
 };
 

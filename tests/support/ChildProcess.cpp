@@ -105,4 +105,25 @@ std::string ChildProcess::output() const {
     return s.str();
 }
 
+std::optional<double> ChildProcess::cpuSecondsSoFar() const {
+    if (pid_ <= 0) return std::nullopt;
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return std::nullopt;
+    // The command name in parentheses may hold spaces: the fields are counted after its closing one.
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream fields(line.substr(close + 1));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 14) user = std::stoull(field);
+        if (index == 15) {
+            system = std::stoull(field);
+            return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace orvex::test

@@ -28,6 +28,8 @@ public:
         long maxResidentKiB = 0;  // peak resident memory
     };
     std::optional<ResourceUsage> resourceUsage() const { return usage_; }
+    // User and system time used so far by the running program, all its threads (10 ms steps).
+    std::optional<double> cpuSecondsSoFar() const;
 
 private:
     pid_t pid_ = -1;

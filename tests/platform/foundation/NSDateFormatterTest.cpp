@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "foundation/NSDateFormatter.h"
 #include "support/ManualRunLoop.h"
@@ -217,4 +220,55 @@ TEST(NSDateFormatterTest, DatesBeyondTheCalendarGiveNoText) {
             styled(NSDateFormatterStyle::MediumStyle, NSDateFormatterStyle::NoStyle).stringFromDate(date),
             "");
     }
+}
+
+// A formatter kept from an earlier call must never show the settings of that call: the user's locale
+// and the process's zone are those of the moment of each call, on every thread.
+TEST(NSDateFormatterTest, EachCallSeesTheLocaleAndZoneOfItsMoment) {
+    std::optional<orvex::test::UserLocale> locale;
+    const std::pair<const char*, const char*> steps[] = {
+        {"en_US", "2024-03-05 14.07.09.042"},
+        {"th_TH", "2567-03-05 14.07.09.042"},
+        {"ja_JP@calendar=japanese", "6-03-05 14.07.09.042"},
+        {"en_US", "2024-03-05 14.07.09.042"},
+    };
+    for (const auto& [identifier, text] : steps) {
+        locale.reset();
+        locale.emplace(identifier);
+        EXPECT_EQ(utc(kInstant), text) << identifier;
+        std::string onAnotherThread;
+        std::thread([&] { onAnotherThread = utc(kInstant); }).join();
+        EXPECT_EQ(onAnotherThread, text) << identifier;
+    }
+    NSDateFormatter local;
+    local.setDateFormat("HH:mm");
+    for (const auto& [tz, text] :
+         {std::pair{"Etc/GMT-1", "15:07"}, {"Etc/GMT+5", "09:07"}, {"UTC", "14:07"}}) {
+        orvex::test::ProcessTimeZone zone(tz);
+        EXPECT_EQ(local.stringFromDate(kInstant), text) << tz;
+    }
+}
+
+TEST(NSDateFormatterConcurrencyTest, ThreadsFormattingAtOnceEachGetTheirOwnText) {
+    orvex::test::UserLocale locale("en_US");
+    const char* const patterns[] = {kPattern, "yMMdd", "HHmmss.SSS"};
+    constexpr int kThreads = 6, kCalls = 200;
+    // Each call its own date, so a formatter shared by mistake would show another call's text.
+    auto dateOf = [](int t, int i) { return kInstant + (t * kCalls + i) * 86400.123; };
+    std::vector<std::vector<std::string>> expected(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kCalls; ++i) expected[t].push_back(utc(dateOf(t, i), patterns[(t + i) % 3]));
+    }
+    EXPECT_EQ(expected[0][0], "2024-03-05 14.07.09.042");
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kCalls; ++i) {
+                if (utc(dateOf(t, i), patterns[(t + i) % 3]) != expected[t][i]) ++wrong;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }

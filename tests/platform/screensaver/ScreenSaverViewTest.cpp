@@ -54,4 +54,22 @@ TEST(ScreenSaverViewTest, AnimatesOneFrameEachIntervalUntilStopped) {
     EXPECT_EQ(view->frames, 6);
 }
 
+TEST(ScreenSaverViewTest, AViewWithoutFramesOfItsOwnKeepsNoFrameTimer) {
+    orvex::test::ManualRunLoop run;
+    auto view = std::make_shared<screensaver::ScreenSaverView>();
+    ASSERT_TRUE(view->initWithFrame(NSMakeRect(0, 0, 10, 10), false));
+    view->setAnimationTimeInterval(0.25);
+    view->startAnimation();
+    const auto pending = run.loop().pendingCount();
+    EXPECT_GE(pending, 1u);
+    run.advance(0.25);  // the first frame finds nothing to draw
+    EXPECT_EQ(run.loop().pendingCount(), pending - 1);
+    EXPECT_TRUE(view->isAnimating());
+    view->stopAnimation();
+    EXPECT_FALSE(view->isAnimating());
+    view->startAnimation();  // a new start tries again
+    EXPECT_EQ(run.loop().pendingCount(), pending);
+    view->stopAnimation();
+}
+
 }  // namespace

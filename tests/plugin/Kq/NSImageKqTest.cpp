@@ -1,3 +1,4 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -108,6 +109,82 @@ TEST(NSImageKqTest, ResultHasTheTargetSizeWhateverTheReceiver) {
     EXPECT_EQ(pixels.rgba[3], 255);
     EXPECT_EQ(pixels.rgba[pixels.rgba.size() - 1], 255);
     EXPECT_EQ(kq::resizeImageToFillSize(nullptr, NSMakeSize(10, 10)), nullptr);
+}
+
+// What drawing the crop into a new image gives, the way the aspect fill is defined.
+std::shared_ptr<NSImage> drawnFill(const std::shared_ptr<NSImage>& image, appkit::NSSize size) {
+    auto drawn = NSImage::initWithSize(size);
+    drawn->lockFocus();
+    image->drawInRect(
+        appkit::NSRect{{0, 0}, size}, kq::fillSourceRect(image->size(), size),
+        appkit::NSCompositingOperationCopy, 1.0, true,
+        foundation::Value(foundation::Value::Dictionary{
+            {appkit::NSImageHintInterpolation, foundation::Value(appkit::NSImageInterpolationLow)}}));
+    drawn->unlockFocus();
+    return drawn;
+}
+
+// The premultiplied pixels as the bitmap holds them.
+std::vector<std::uint8_t> surfaceBytes(const NSImage& image) {
+    auto bitmap = image.drawingBitmap();
+    cairo_surface_t* surface = bitmap->cairoSurface();
+    cairo_surface_flush(surface);
+    const auto* data = cairo_image_surface_get_data(surface);
+    return {data,
+            data + static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) * bitmap->pixelsHigh()};
+}
+
+std::shared_ptr<NSImage> translucentImage(int width, int height) {
+    NSImage::Pixels p{width, height, {}};
+    for (int i = 0; i < width * height; ++i) {
+        p.rgba.insert(p.rgba.end(), {static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i * 13),
+                                     static_cast<std::uint8_t>(i * 29), static_cast<std::uint8_t>(i * 3)});
+    }
+    return NSImage::initWithBitmapImageRep(appkit::NSBitmapImageRep::imageRepWithPixels(p));
+}
+
+TEST(NSImageKqTest, FillGivesExactlyThePixelsThatDrawingTheCropGives) {
+    struct Case {
+        std::shared_ptr<NSImage> image;
+        appkit::NSSize target;
+    };
+    auto halfPoints = coordinateImage(64, 64);
+    halfPoints->setSize(NSMakeSize(32, 32));  // two pixels a point
+    const Case cases[] = {
+        {coordinateImage(300, 300), NSMakeSize(300, 300)}, {translucentImage(50, 50), NSMakeSize(50, 50)},
+        {coordinateImage(300, 200), NSMakeSize(300, 200)}, {coordinateImage(640, 480), NSMakeSize(480, 480)},
+        {coordinateImage(300, 300), NSMakeSize(100, 100)}, {halfPoints, NSMakeSize(32, 32)},
+    };
+    for (const Case& c : cases) {
+        auto filled = kq::resizeImageToFillSize(c.image, c.target);
+        auto drawn = drawnFill(c.image, c.target);
+        ASSERT_EQ(filled->size(), drawn->size());
+        ASSERT_EQ(filled->drawingBitmap()->pixelsWide(), drawn->drawingBitmap()->pixelsWide());
+        ASSERT_EQ(filled->drawingBitmap()->pixelsHigh(), drawn->drawingBitmap()->pixelsHigh());
+        EXPECT_EQ(filled->drawingBitmap()->size(), drawn->drawingBitmap()->size());
+        EXPECT_TRUE(surfaceBytes(*filled) == surfaceBytes(*drawn))
+            << c.image->size().width << "x" << c.image->size().height << " -> " << c.target.width;
+    }
+}
+
+TEST(NSImageKqTest, DrawingIntoTheFillOrItsSourceLeavesTheOtherAlone) {
+    auto paint = [](const std::shared_ptr<NSImage>& image) {
+        image->lockFocus();
+        appkit::NSColor::colorWithRed(1, 0, 0, 1)->set();
+        appkit::NSRectFillUsingOperation(NSMakeRect(0, 0, 10, 10), appkit::NSCompositingOperationCopy);
+        image->unlockFocus();
+    };
+    auto source = coordinateImage(40, 40);
+    const auto original = surfaceBytes(*source);
+    auto square = kq::resizeImageToFillSize(source, NSMakeSize(40, 40));
+    paint(square);
+    EXPECT_TRUE(surfaceBytes(*source) == original);
+    EXPECT_FALSE(surfaceBytes(*square) == original);
+
+    auto other = kq::resizeImageToFillSize(source, NSMakeSize(40, 40));
+    paint(source);
+    EXPECT_TRUE(surfaceBytes(*other) == original);
+    EXPECT_FALSE(surfaceBytes(*source) == original);
 }
 
 TEST(NSImageKqTest, ImageRatioIsWidthOverHeight) {

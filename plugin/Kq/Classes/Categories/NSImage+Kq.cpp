@@ -133,10 +133,33 @@ NSRect fillSourceRect(NSSize imageSize, NSSize targetSize) {
     return appkit::NSMakeRect(x, y, cropWidth, cropHeight);
 }
 
+namespace {
+
+// The image's bitmap when drawing all of it into a new image of `size` copies every pixel unchanged:
+// one point per pixel on both sides and no crop, so the copy draws each pixel onto itself.
+std::shared_ptr<appkit::NSBitmapImageRep> pixelForPixelBitmap(const NSImage& image, NSRect source,
+                                                              NSSize size) {
+    const NSSize points = image.size();
+    if (!(source == NSRect{{0, 0}, points}) || !(points == size)) return nullptr;
+    const auto reps = image.representations();
+    auto bitmap = reps.empty() ? nullptr : std::dynamic_pointer_cast<appkit::NSBitmapImageRep>(reps.front());
+    if (!bitmap || bitmap->pixelsWide() != size.width || bitmap->pixelsHigh() != size.height) return nullptr;
+    return bitmap;
+}
+
+}  // namespace
+
 std::shared_ptr<NSImage> resizeImageToFillSize(const std::shared_ptr<NSImage>& image, NSSize size) {
     if (!image) return nullptr;
     auto resized = NSImage::initWithSize(size);
     const NSRect source = fillSourceRect(image->size(), size);
+    // Square artwork of a square picture: the same pixels, shared until either image is drawn into.
+    if (auto bitmap = pixelForPixelBitmap(*image, source, size)) {
+        auto shared = appkit::NSBitmapImageRep::imageRepSharingPixels(*bitmap);
+        shared->setSize(size);
+        resized->addRepresentation(shared);
+        return resized;
+    }
     resized->lockFocus();
     image->drawInRect(NSRect{{0, 0}, size}, source, NSCompositingOperationCopy, 1.0, true,
                       lowInterpolation());
