@@ -28,6 +28,8 @@
 #include "appkit/NSScreen.h"
 #include "appkit/NSWindow.h"
 #include "foundation/NSRunLoop.h"
+#include "scripting/MPRISPlayer.h"
+#include "scripting/PlayerProperties.h"
 #include "scripting/ScriptedPlayer.h"
 
 namespace {
@@ -181,6 +183,14 @@ int main(int argc, char** argv) {
     appkit::NSAppearance::setSystemAppearanceName(DesktopAppearance::appearanceName(options->appearance));
     // The music player's stand-in, when ORVEX_SCRIPTED_PLAYER names its description; kept for the run.
     auto scriptedPlayer = scripting::ScriptedPlayer::installFromEnvironment();
+    // Otherwise, before 10.14, the desktop's own players on the session bus.
+    std::shared_ptr<scripting::MPRISPlayer> desktopPlayer;
+    const char* scriptedPlayerFile = std::getenv("ORVEX_SCRIPTED_PLAYER");
+    if ((!scriptedPlayerFile || !*scriptedPlayerFile) &&
+        !foundation::NSProcessInfo::processInfo().isOperatingSystemAtLeastVersion({10, 14, 0})) {
+        desktopPlayer =
+            scripting::MPRISPlayer::install(scripting::musicPlayerBundleIdentifier(), options->player);
+    }
     auto& loop = foundation::NSRunLoop::mainRunLoop();
     int signalFd = watchTerminationSignals(loop);
 
