@@ -193,6 +193,10 @@ int main(int argc, char** argv) {
     }
     auto& loop = foundation::NSRunLoop::mainRunLoop();
     int signalFd = watchTerminationSignals(loop);
+    // A player already playing when the saver starts is there for its first look, as on a desktop
+    // where the player runs before the screen saver: the loop turns (the bus is never waited on)
+    // until the players on the bus have been read, for a moment at most.
+    if (desktopPlayer) loop.waitUntil([&] { return desktopPlayer->hasScannedBus(); }, 2.0);
 
     // Where the views go: the X server's screens, or the one screen of the command line.
     std::unique_ptr<X11Presentation> presentation;

@@ -193,6 +193,8 @@ struct MPRISBus::Worker {
     std::uint64_t nextOrder = 1;
     std::map<std::string, Player> players;
     bool unreachableLogged = false;
+    std::size_t unscanned = 0;  // players found at the start whose properties are still being read
+    bool scanReported = false;
 
     void run() {
         g_main_context_push_thread_default(context);
@@ -261,15 +263,20 @@ struct MPRISBus::Worker {
             if (made) {
                 g_dbus_connection_close_sync(made, nullptr, nullptr);
                 g_object_unref(made);
-            } else if (!stopping.load() && !unreachableLogged) {
+            } else if (!stopping.load() && !unreachableLogged && attempt == generation) {
                 foundation::NSLog("Session bus %@ not reached: %@",
                                   {address, error ? error->message : "no connection"});
                 unreachableLogged = true;
             }
-            if (!stopping.load() && attempt == generation) dropConnection();
+            if (!stopping.load() && attempt == generation) {
+                reportScanned();
+                dropConnection();
+            }
             return;
         }
         unreachableLogged = false;
+        scanReported = false;
+        unscanned = 0;
         connection = made;
         g_dbus_connection_set_exit_on_close(connection, FALSE);
         closedHandler = g_signal_connect(connection, "closed",
@@ -286,7 +293,10 @@ struct MPRISBus::Worker {
                   &Worker::seeked);
         call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames", nullptr,
              "(as)", [this](GVariant* reply) {
-                 if (!reply) return;
+                 if (!reply) {
+                     reportScanned();
+                     return;
+                 }
                  std::vector<std::string> names;
                  VariantRef list(g_variant_get_child_value(reply, 0));
                  GVariantIter iter;
@@ -297,7 +307,9 @@ struct MPRISBus::Worker {
                  }
                  // Players already there count in name order; later ones in the order they come.
                  std::sort(names.begin(), names.end());
-                 for (const auto& n : names) discover(n, std::nullopt);
+                 unscanned = names.size();
+                 for (const auto& n : names) discover(n, std::nullopt, true);
+                 if (names.empty()) reportScanned();
              });
     }
 
@@ -344,8 +356,24 @@ struct MPRISBus::Worker {
             new Call{this, generation, std::move(done)});
     }
 
-    void discover(const std::string& name, std::optional<std::string> owner) {
-        if (players.count(name)) return;
+    void reportScanned() {
+        if (scanReported) return;
+        scanReported = true;
+        dispatch::dispatch_async(dispatch::dispatch_get_main_queue(), [handler = events.scanned] {
+            if (handler) handler();
+        });
+    }
+
+    // One of the players found at the start has been read (or has gone).
+    void scannedOne() {
+        if (unscanned > 0 && --unscanned == 0) reportScanned();
+    }
+
+    void discover(const std::string& name, std::optional<std::string> owner, bool atStart = false) {
+        if (players.count(name)) {
+            if (atStart) scannedOne();
+            return;
+        }
         Player& player = players[name];
         player.snapshot.busName = name;
         player.snapshot.order = nextOrder++;
@@ -355,26 +383,29 @@ struct MPRISBus::Worker {
             return;
         }
         call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
-             g_variant_new("(s)", name.c_str()), "(s)", [this, name](GVariant* reply) {
+             g_variant_new("(s)", name.c_str()), "(s)", [this, name, atStart](GVariant* reply) {
                  auto it = players.find(name);
-                 if (it == players.end()) return;
-                 if (!reply) {
+                 if (it == players.end() || !reply) {
                      // Gone before it could be asked.
-                     leave(name);
+                     if (it != players.end()) leave(name);
+                     if (atStart) scannedOne();
                      return;
                  }
                  const gchar* unique = nullptr;
                  g_variant_get(reply, "(&s)", &unique);
                  it->second.owner = unique;
-                 readProperties(name);
+                 readProperties(name, atStart);
              });
     }
 
-    void readProperties(const std::string& name) {
+    void readProperties(const std::string& name, bool atStart = false) {
         call(name.c_str(), kPlayerPath, "org.freedesktop.DBus.Properties", "GetAll",
-             g_variant_new("(s)", kPlayerInterface), "(a{sv})", [this, name](GVariant* reply) {
+             g_variant_new("(s)", kPlayerInterface), "(a{sv})", [this, name, atStart](GVariant* reply) {
                  auto it = players.find(name);
-                 if (it == players.end()) return;
+                 if (it == players.end()) {
+                     if (atStart) scannedOne();
+                     return;
+                 }
                  if (reply) {
                      VariantRef properties(g_variant_get_child_value(reply, 0));
                      applyProperties(properties.get(), it->second.snapshot);
@@ -382,6 +413,7 @@ struct MPRISBus::Worker {
                  }
                  // Present even when it did not answer: it is on the bus.
                  publish(it->second);
+                 if (atStart) scannedOne();
              });
     }
 
@@ -460,6 +492,7 @@ struct MPRISBus::Worker {
 
     // Every player goes with the connection; the bus is tried again later.
     void dropConnection() {
+        reportScanned();
         std::vector<std::string> names;
         for (const auto& [name, player] : players) names.push_back(name);
         for (const auto& name : names) leave(name);

@@ -25,6 +25,9 @@ public:
         std::function<void(const MPRISPlayerSnapshot&)> playerChanged;
         // The player left the bus (it quit), or the bus went away with it.
         std::function<void(const std::string& busName)> playerLeft;
+        // The players that were on the bus when it was reached have all been read (or the bus could
+        // not be reached): once per connection.
+        std::function<void()> scanned;
     };
 
     // Seconds each bus call may take.

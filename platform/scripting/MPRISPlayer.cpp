@@ -29,18 +29,21 @@ std::shared_ptr<MPRISPlayer> MPRISPlayer::install(const std::string& bundleIdent
     if (!busAddress) busAddress = MPRISBus::sessionBusAddress();
     if (!busAddress) {
         foundation::NSLog("No session bus: the desktop's music players cannot be reached");
+        player->scanned_ = true;
         return player;
     }
     std::weak_ptr<MPRISPlayer> weak = player;
-    player->bus_ =
-        std::make_unique<MPRISBus>(*busAddress, MPRISBus::Events{[weak](const MPRISPlayerSnapshot& snapshot) {
-                                                                     if (auto self = weak.lock())
-                                                                         self->playerChanged(snapshot);
-                                                                 },
-                                                                 [weak](const std::string& busName) {
-                                                                     if (auto self = weak.lock())
-                                                                         self->playerLeft(busName);
-                                                                 }});
+    MPRISBus::Events events;
+    events.playerChanged = [weak](const MPRISPlayerSnapshot& snapshot) {
+        if (auto self = weak.lock()) self->playerChanged(snapshot);
+    };
+    events.playerLeft = [weak](const std::string& busName) {
+        if (auto self = weak.lock()) self->playerLeft(busName);
+    };
+    events.scanned = [weak] {
+        if (auto self = weak.lock()) self->scanned_ = true;
+    };
+    player->bus_ = std::make_unique<MPRISBus>(*busAddress, std::move(events));
     return player;
 }
 

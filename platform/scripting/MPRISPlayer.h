@@ -48,6 +48,9 @@ public:
     // Seconds, running on from the last position the player gave while it plays.
     double playerPosition() const;
 
+    // True once the players on the bus at the start have been read, or the bus could not be reached.
+    bool hasScannedBus() const { return scanned_; }
+
     // What the bus thread hands over (main queue).
     void playerChanged(const MPRISPlayerSnapshot& snapshot);
     void playerLeft(const std::string& busName);
@@ -69,6 +72,7 @@ private:
     std::string artworkURL_;  // of the artwork loaded or being loaded
     std::shared_ptr<const foundation::Value::Bytes> artworkBytes_;
     std::uint64_t artworkGeneration_ = 0;
+    bool scanned_ = false;
 };
 
 }  // namespace scripting

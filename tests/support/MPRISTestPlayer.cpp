@@ -21,7 +21,24 @@ MPRISTestPlayer::~MPRISTestPlayer() {
 
 bool MPRISTestPlayer::set(const nlohmann::json& properties) {
     if (!ready_ || !process_->writeLine(nlohmann::json{{"set", properties}}.dump())) return false;
-    return process_->readLine(10.0) == std::optional<std::string>("ok");
+    return reply(10.0) == std::optional<std::string>("ok");
+}
+
+std::optional<std::string> MPRISTestPlayer::reply(double seconds) {
+    for (;;) {
+        auto line = process_->readLine(seconds);
+        if (line != std::optional<std::string>("served")) return line;
+        served_ = true;
+    }
+}
+
+bool MPRISTestPlayer::waitUntilServed(double seconds) {
+    while (!served_ && ready_) {
+        auto line = process_->readLine(seconds);
+        if (!line) return false;
+        if (*line == "served") served_ = true;
+    }
+    return served_;
 }
 
 bool MPRISTestPlayer::quit() {

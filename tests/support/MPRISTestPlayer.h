@@ -19,6 +19,8 @@ public:
     bool ready() const { return ready_; }
     // Changes properties and signals PropertiesChanged.
     bool set(const nlohmann::json& properties);
+    // Waits until a program has read the player's properties (the first time).
+    bool waitUntilServed(double seconds);
     // Leaves the bus and ends.
     bool quit();
 
@@ -28,7 +30,11 @@ public:
 
 private:
     std::unique_ptr<PipedProcess> process_;
+    // The next line that is not "served".
+    std::optional<std::string> reply(double seconds);
+
     bool ready_ = false;
+    bool served_ = false;
 };
 
 }  // namespace orvex::test

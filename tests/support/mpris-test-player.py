@@ -4,7 +4,8 @@
 # argument (a JSON object) and then follows commands on standard input, one JSON object a line:
 #   {"set": {"PlaybackStatus": "Paused", "Metadata": {...}}}   changes properties, signals the change
 #   {"quit": true}                                              leaves the bus and ends
-# It writes "ready" once it owns its name, and "ok" after each command is done (its signal sent).
+# It writes "ready" once it owns its name, "ok" after each command is done (its signal sent), and
+# "served" the first time a program reads its player properties.
 # Metadata values are typed as MPRIS has them (see TYPES); {"type": "u", "value": 3} gives another type.
 import json
 import os
@@ -70,9 +71,13 @@ def main():
             "CanRaise": GLib.Variant("b", False), "HasTrackList": GLib.Variant("b", False),
             "SupportedUriSchemes": GLib.Variant("as", []), "SupportedMimeTypes": GLib.Variant("as", [])}
     fixed = {"CanPlay": True, "CanPause": True, "CanControl": True}
+    served = [False]
 
     def get_property(_connection, _sender, _path, interface, prop):
         if interface == PLAYER:
+            if not served[0]:
+                served[0] = True
+                print("served", flush=True)
             if prop in fixed:
                 return GLib.Variant("b", fixed[prop])
             return variant(prop, state[prop])

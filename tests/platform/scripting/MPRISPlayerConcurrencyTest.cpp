@@ -168,7 +168,9 @@ TEST_F(MPRISPlayerConcurrency, ChoosesTheNamedPlayerElseThePlayingOneElseTheFirs
     auto& first = start("alpha", {{"PlaybackStatus", "Paused"}, {"Metadata", song("Alpha")}});
     start("beta", {{"PlaybackStatus", "Stopped"}, {"Metadata", song("Beta")}});
     follow();
+    ASSERT_TRUE(waitFor([&] { return backend->hasScannedBus(); }));
     // Both were there at the start: the first in name order.
+    EXPECT_EQ(backend->chosenBusName(), "org.mpris.MediaPlayer2.alpha");
     ASSERT_TRUE(waitFor([&] { return backend->chosenBusName() == "org.mpris.MediaPlayer2.alpha"; }));
     auto& playing = start("gamma.instance7", MPRISTestPlayer::playing(song("Gamma")));
     ASSERT_TRUE(waitFor([&] { return title() == "Gamma"; }));
