@@ -11,7 +11,8 @@
 #include <chrono>
 #include <thread>
 
-extern char** environ;
+#include "support/ChildExit.h"
+#include "support/SpawnVectors.h"
 
 namespace orvex::test {
 
@@ -24,29 +25,14 @@ PipedProcess::PipedProcess(const std::string& program, const std::vector<std::st
         close(toChild[1]);
         return;
     }
-    std::vector<std::string> args{program};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::map<std::string, std::string> merged;
-    for (char** e = environ; *e; ++e) {
-        std::string entry = *e;
-        auto eq = entry.find('=');
-        if (eq != std::string::npos) merged[entry.substr(0, eq)] = entry.substr(eq + 1);
-    }
-    for (const auto& [k, v] : environment) merged[k] = v;
-    std::vector<std::string> envStrings;
-    for (const auto& [k, v] : merged) envStrings.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (auto& e : envStrings) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    SpawnVectors vectors(program, arguments, environment);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, vectors.argv(), vectors.envp()) != 0)
+        pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(toChild[0]);
     close(fromChild[1]);
@@ -95,23 +81,7 @@ std::optional<std::string> PipedProcess::readLine(double seconds) {
 }
 
 std::optional<int> PipedProcess::wait(double seconds) {
-    if (pid_ <= 0) return std::nullopt;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-            return std::nullopt;
-        }
-        // Polling a child's exit: the only wait the process API offers with a bound.
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    return waitForChildExit(pid_, seconds);
 }
 
 void PipedProcess::terminate(double seconds) {
