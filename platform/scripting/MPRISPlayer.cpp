@@ -11,11 +11,6 @@ namespace scripting {
 
 using foundation::Value;
 
-namespace {
-// errAEEventNotHandled: the player's interface has no way to carry the event.
-constexpr long kEventNotHandled = -1708;
-}  // namespace
-
 MPRISPlayer::MPRISPlayer(std::string bundleIdentifier, std::optional<std::string> playerName)
     : bundleIdentifier_(std::move(bundleIdentifier)), playerName_(std::move(playerName)) {}
 
@@ -106,8 +101,9 @@ SBEventReply MPRISPlayer::handleEvent(const foundation::NSAppleEventDescriptor& 
                 break;
         }
     }
+    // MPRIS has no way to carry any other event.
     return {{},
-            std::make_shared<foundation::NSError>(foundation::NSOSStatusErrorDomain, kEventNotHandled,
+            std::make_shared<foundation::NSError>(foundation::NSOSStatusErrorDomain, eventNotHandled,
                                                   "The player cannot handle this event.")};
 }
 

@@ -103,6 +103,18 @@ TEST_F(MPRISHost, PlayerPicksTheNamedOne) {
     EXPECT_EQ(shown["isPlaying"], false);
 }
 
+TEST_F(MPRISHost, FollowsATrackChangeWithItsArtwork) {
+    MPRISTestPlayer player(bus.address(), "orvextest", MPRISTestPlayer::playing(song("Before", "")));
+    ASSERT_TRUE(player.ready());
+    auto host = runHost({"--run-for", "4"});
+    ASSERT_TRUE(player.waitUntilServed(30));
+    ASSERT_TRUE(player.set({{"Metadata", song("After", "file://" + cover)}}));
+    auto shown = inputs(*host);
+    EXPECT_EQ(shown["Name"], "After") << host->output();
+    EXPECT_EQ(shown["IsArtworkAvailable"], true);
+    EXPECT_EQ(shown["Artwork"]["width"], 12);
+}
+
 TEST_F(MPRISHost, TheTrackEmptiesWhenThePlayerQuits) {
     MPRISTestPlayer player(bus.address(), "orvextest",
                            MPRISTestPlayer::playing(song("Going", "file://" + cover)));

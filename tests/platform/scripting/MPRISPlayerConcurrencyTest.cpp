@@ -255,7 +255,7 @@ TEST_F(MPRISPlayerConcurrency, EventsMPRISCannotCarryFailAndABusThatGoesAwayTake
         foundation::fourCharCode("hook"), foundation::fourCharCode("PlPs"));
     EXPECT_TRUE(application->sendEvent(event).isNil());
     EXPECT_TRUE(application->propertyWithCode(foundation::fourCharCode("pVol")).isNil());
-    EXPECT_EQ(delegate->codes, (std::vector<long>{-1708, -1708}));
+    EXPECT_EQ(delegate->codes, (std::vector<long>{scripting::eventNotHandled, scripting::eventNotHandled}));
 
     bus.stop();
     ASSERT_TRUE(waitFor([&] { return !backend->isRunning(); }));
