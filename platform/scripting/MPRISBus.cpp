@@ -12,6 +12,8 @@
 
 #include "dispatch/DispatchQueue.h"
 #include "foundation/SystemLog.h"
+#include "scripting/GVariantRef.h"
+#include "scripting/MPRISProperties.h"
 
 namespace scripting {
 
@@ -19,152 +21,6 @@ namespace {
 
 constexpr const char* kPlayerInterface = "org.mpris.MediaPlayer2.Player";
 constexpr const char* kPlayerPath = "/org/mpris/MediaPlayer2";
-
-// Owns one reference to a variant.
-class VariantRef {
-public:
-    explicit VariantRef(GVariant* v = nullptr) : v_(v) {}
-    VariantRef(const VariantRef&) = delete;
-    VariantRef& operator=(const VariantRef&) = delete;
-    ~VariantRef() {
-        if (v_) g_variant_unref(v_);
-    }
-    GVariant* get() const { return v_; }
-
-private:
-    GVariant* v_;
-};
-
-// The value inside any number of variant wrappings; a new reference.
-GVariant* unwrapped(GVariant* v) {
-    g_variant_ref(v);
-    for (int depth = 0; depth < 8 && g_variant_is_of_type(v, G_VARIANT_TYPE_VARIANT); ++depth) {
-        GVariant* inner = g_variant_get_variant(v);
-        g_variant_unref(v);
-        v = inner;
-    }
-    return v;
-}
-
-// A text, or a list of texts joined with ", " (players send artists and genres as lists, some as one
-// text).
-std::optional<std::string> textOf(GVariant* value) {
-    VariantRef v(unwrapped(value));
-    if (g_variant_is_of_type(v.get(), G_VARIANT_TYPE_STRING) ||
-        g_variant_is_of_type(v.get(), G_VARIANT_TYPE_OBJECT_PATH)) {
-        return std::string(g_variant_get_string(v.get(), nullptr));
-    }
-    if (g_variant_is_of_type(v.get(), G_VARIANT_TYPE_STRING_ARRAY)) {
-        std::string joined;
-        bool any = false;
-        GVariantIter iter;
-        g_variant_iter_init(&iter, v.get());
-        const gchar* item = nullptr;
-        while (g_variant_iter_next(&iter, "&s", &item)) {
-            if (!*item) continue;
-            if (any) joined += ", ";
-            joined += item;
-            any = true;
-        }
-        if (any) return joined;
-    }
-    return std::nullopt;
-}
-
-// Any integer type; a whole-number double within range (some players send numbers as doubles).
-std::optional<long long> integerOf(GVariant* value) {
-    VariantRef v(unwrapped(value));
-    const gchar* type = g_variant_get_type_string(v.get());
-    switch (type[0] == '\0' || type[1] != '\0' ? '\0' : type[0]) {
-        case 'y':
-            return g_variant_get_byte(v.get());
-        case 'n':
-            return g_variant_get_int16(v.get());
-        case 'q':
-            return g_variant_get_uint16(v.get());
-        case 'i':
-            return g_variant_get_int32(v.get());
-        case 'u':
-            return g_variant_get_uint32(v.get());
-        case 'x':
-            return g_variant_get_int64(v.get());
-        case 't': {
-            const guint64 u = g_variant_get_uint64(v.get());
-            return u > static_cast<guint64>(INT64_MAX) ? INT64_MAX : static_cast<long long>(u);
-        }
-        case 'd': {
-            const double d = g_variant_get_double(v.get());
-            if (!std::isfinite(d) || std::fabs(d) >= 9.0e18) return std::nullopt;
-            return static_cast<long long>(std::trunc(d));
-        }
-        default:
-            return std::nullopt;
-    }
-}
-
-std::optional<double> numberOf(GVariant* value) {
-    VariantRef v(unwrapped(value));
-    if (g_variant_is_of_type(v.get(), G_VARIANT_TYPE_DOUBLE)) return g_variant_get_double(v.get());
-    auto integer = integerOf(v.get());
-    return integer ? std::optional<double>(static_cast<double>(*integer)) : std::nullopt;
-}
-
-MPRISPlayerSnapshot::Metadata metadataOf(GVariant* value) {
-    MPRISPlayerSnapshot::Metadata m;
-    VariantRef v(unwrapped(value));
-    if (!g_variant_is_of_type(v.get(), G_VARIANT_TYPE_VARDICT)) return m;
-    const std::pair<const char*, std::optional<std::string> MPRISPlayerSnapshot::Metadata::*> texts[] = {
-        {"xesam:title", &MPRISPlayerSnapshot::Metadata::title},
-        {"xesam:artist", &MPRISPlayerSnapshot::Metadata::artist},
-        {"xesam:album", &MPRISPlayerSnapshot::Metadata::album},
-        {"xesam:genre", &MPRISPlayerSnapshot::Metadata::genre},
-        {"xesam:composer", &MPRISPlayerSnapshot::Metadata::composer},
-        {"xesam:contentCreated", &MPRISPlayerSnapshot::Metadata::contentCreated},
-        {"mpris:artUrl", &MPRISPlayerSnapshot::Metadata::artUrl},
-    };
-    const std::pair<const char*, std::optional<long long> MPRISPlayerSnapshot::Metadata::*> integers[] = {
-        {"xesam:trackNumber", &MPRISPlayerSnapshot::Metadata::trackNumber},
-        {"xesam:discNumber", &MPRISPlayerSnapshot::Metadata::discNumber},
-        {"xesam:useCount", &MPRISPlayerSnapshot::Metadata::useCount},
-        {"mpris:length", &MPRISPlayerSnapshot::Metadata::lengthMicroseconds},
-    };
-    GVariantIter iter;
-    g_variant_iter_init(&iter, v.get());
-    const gchar* key = nullptr;
-    GVariant* item = nullptr;
-    while (g_variant_iter_next(&iter, "{&sv}", &key, &item)) {
-        VariantRef owned(item);
-        for (const auto& [name, member] : texts) {
-            if (std::strcmp(key, name) == 0) m.*member = textOf(item);
-        }
-        for (const auto& [name, member] : integers) {
-            if (std::strcmp(key, name) == 0) m.*member = integerOf(item);
-        }
-        if (std::strcmp(key, "xesam:userRating") == 0) m.userRating = numberOf(item);
-    }
-    return m;
-}
-
-// Applies the player properties of an a{sv} to the snapshot.
-void applyProperties(GVariant* properties, MPRISPlayerSnapshot& snapshot) {
-    GVariantIter iter;
-    g_variant_iter_init(&iter, properties);
-    const gchar* key = nullptr;
-    GVariant* item = nullptr;
-    while (g_variant_iter_next(&iter, "{&sv}", &key, &item)) {
-        VariantRef owned(item);
-        if (std::strcmp(key, "PlaybackStatus") == 0) {
-            snapshot.playbackStatus = textOf(item);
-        } else if (std::strcmp(key, "Metadata") == 0) {
-            snapshot.metadata = metadataOf(item);
-        } else if (std::strcmp(key, "Position") == 0) {
-            snapshot.positionMicroseconds = integerOf(item);
-        } else if (std::strcmp(key, "Rate") == 0) {
-            auto rate = numberOf(item);
-            snapshot.rate = rate && *rate >= 0 && *rate < 1e6 ? *rate : 1.0;
-        }
-    }
-}
 
 }  // namespace
 
@@ -298,7 +154,7 @@ struct MPRISBus::Worker {
                      return;
                  }
                  std::vector<std::string> names;
-                 VariantRef list(g_variant_get_child_value(reply, 0));
+                 GVariantRef list(g_variant_get_child_value(reply, 0));
                  GVariantIter iter;
                  g_variant_iter_init(&iter, list.get());
                  const gchar* name = nullptr;
@@ -344,7 +200,7 @@ struct MPRISBus::Worker {
             [](GObject* source, GAsyncResult* result, gpointer data) {
                 std::unique_ptr<Call> c(static_cast<Call*>(data));
                 GError* error = nullptr;
-                VariantRef reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error));
+                GVariantRef reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error));
                 Worker* worker = c->worker;
                 --worker->pending;
                 const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
@@ -407,8 +263,8 @@ struct MPRISBus::Worker {
                      return;
                  }
                  if (reply) {
-                     VariantRef properties(g_variant_get_child_value(reply, 0));
-                     applyProperties(properties.get(), it->second.snapshot);
+                     GVariantRef properties(g_variant_get_child_value(reply, 0));
+                     MPRISProperties::apply(properties.get(), it->second.snapshot);
                      it->second.snapshot.propertiesRead = true;
                  }
                  // Present even when it did not answer: it is on the bus.
@@ -422,8 +278,8 @@ struct MPRISBus::Worker {
              g_variant_new("(ss)", kPlayerInterface, "Position"), "(v)", [this, name](GVariant* reply) {
                  auto it = players.find(name);
                  if (it == players.end() || !reply) return;
-                 VariantRef position(g_variant_get_child_value(reply, 0));
-                 it->second.snapshot.positionMicroseconds = integerOf(position.get());
+                 GVariantRef position(g_variant_get_child_value(reply, 0));
+                 it->second.snapshot.positionMicroseconds = MPRISProperties::integer(position.get());
                  publish(it->second);
              });
     }
@@ -459,11 +315,11 @@ struct MPRISBus::Worker {
         GVariant* changed = nullptr;
         GVariant* invalidated = nullptr;
         g_variant_get(parameters, "(&s@a{sv}@as)", &interface, &changed, &invalidated);
-        VariantRef changedRef(changed), invalidatedRef(invalidated);
+        GVariantRef changedRef(changed), invalidatedRef(invalidated);
         if (std::strcmp(interface, kPlayerInterface) != 0) return;
         for (auto& [name, player] : players) {
             if (player.owner != sender) continue;
-            applyProperties(changed, player.snapshot);
+            MPRISProperties::apply(changed, player.snapshot);
             publish(player);
             if (g_variant_n_children(invalidated) > 0) {
                 readProperties(name);

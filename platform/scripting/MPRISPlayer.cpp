@@ -108,6 +108,8 @@ SBEventReply MPRISPlayer::handleEvent(const foundation::NSAppleEventDescriptor& 
 }
 
 void MPRISPlayer::playerChanged(const MPRISPlayerSnapshot& snapshot) {
+    // Hand-offs still queued when the bus was let go.
+    if (!bus_) return;
     const auto before = chosen() ? std::optional<MPRISPlayerSnapshot>(*chosen()) : std::nullopt;
     players_[snapshot.order] = snapshot;
     if (snapshot.positionMicroseconds) {
@@ -117,6 +119,7 @@ void MPRISPlayer::playerChanged(const MPRISPlayerSnapshot& snapshot) {
 }
 
 void MPRISPlayer::playerLeft(const std::string& busName) {
+    if (!bus_) return;
     const auto before = chosen() ? std::optional<MPRISPlayerSnapshot>(*chosen()) : std::nullopt;
     std::erase_if(players_, [&](const auto& entry) { return entry.second.busName == busName; });
     positionTimes_.erase(busName);
