@@ -10,11 +10,13 @@
 namespace orvex::test {
 
 // A helper program a test talks to line by line: its standard input and output are pipes; standard
-// error goes to the test's. Ended (SIGTERM, then SIGKILL) and reaped when destroyed.
+// error goes to the test's, or nowhere with `discardErrors` (for a program that could outlive a test
+// process that was aborted, and so hold the test runner's output open). Ended (SIGTERM, then SIGKILL)
+// and reaped when destroyed.
 class PipedProcess {
 public:
     PipedProcess(const std::string& program, const std::vector<std::string>& arguments,
-                 const std::map<std::string, std::string>& environment = {});
+                 const std::map<std::string, std::string>& environment = {}, bool discardErrors = false);
     ~PipedProcess();
     PipedProcess(const PipedProcess&) = delete;
     PipedProcess& operator=(const PipedProcess&) = delete;

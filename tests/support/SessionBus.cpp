@@ -27,7 +27,8 @@ SessionBus::SessionBus() {
 )";
     daemon_ = std::make_unique<PipedProcess>(
         "/usr/bin/dbus-daemon",
-        std::vector<std::string>{"--config-file=" + config, "--nofork", "--print-address=1"});
+        std::vector<std::string>{"--config-file=" + config, "--nofork", "--print-address=1"},
+        std::map<std::string, std::string>{}, true);
     if (!daemon_->started()) return;
     if (auto line = daemon_->readLine(10.0)) address_ = *line;
 }
