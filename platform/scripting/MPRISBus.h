@@ -30,7 +30,7 @@ public:
         std::function<void()> scanned;
     };
 
-    // Seconds each bus call may take.
+    // How long a bus call, a connection attempt and the wait before trying a lost bus again may take.
     static constexpr int kCallTimeoutMilliseconds = 3000;
     static constexpr int kConnectTimeoutMilliseconds = 5000;
     static constexpr int kReconnectDelayMilliseconds = 5000;
