@@ -34,6 +34,7 @@ std::string HostOptions::usage() {
     return "usage: orvex-saver [--bundle DIR] [--frame WxH] [--screen-number N] [--system-version X.Y.Z]\n"
            "                   [--run-for SECONDS] [--snapshot FILE.png] [--dump-inputs FILE.json]\n"
            "                   [--window | --window-id ID | --root] [--configure] [--appearance light|dark]\n"
+           "                   [--player NAME]\n"
            "Runs the screen saver plug-in in the bundle (default: the one built beside the host) until the\n"
            "time is up or SIGINT/SIGTERM, then writes the last frame and the composition's inputs.\n"
            "Without --window, --window-id or --root (or $XSCREENSAVER_WINDOW) nothing is shown: the frames\n"
@@ -42,7 +43,9 @@ std::string HostOptions::usage() {
            "than one screen, screen N's snapshot and inputs go to FILE-N.png and FILE-N.json.\n"
            "--configure shows the screen saver's options on the terminal until OK or Cancel.\n"
            "--appearance chooses the light or dark look (default: the desktop's colour-scheme preference,\n"
-           "else light; before --system-version 10.14 always light).\n";
+           "else light; before --system-version 10.14 always light).\n"
+           "Before --system-version 10.14 the track comes from the desktop's music player (MPRIS on the\n"
+           "session bus); --player NAME picks one (vlc, spotify...), else the first playing is followed.\n";
 }
 
 bool HostOptions::adoptScreenSaverWindow(const char* value, std::string& error) {
@@ -105,6 +108,13 @@ std::optional<HostOptions> HostOptions::parse(int argc, char** argv, const std::
                 return std::nullopt;
             }
             options.appearance = v;
+        } else if (arg == "--player") {
+            if (!value(v)) return std::nullopt;
+            if (v.empty()) {
+                error = "--player takes a player's name, e.g. vlc";
+                return std::nullopt;
+            }
+            options.player = v;
         } else if (arg == "--bundle") {
             if (!value(options.bundlePath)) return std::nullopt;
         } else if (arg == "--frame") {

@@ -29,6 +29,9 @@ struct HostOptions {
     bool configure = false;  // show the configure sheet on the terminal instead of running
     // --appearance light|dark: the interface's look; none: the desktop's colour-scheme preference.
     std::optional<std::string> appearance;
+    // --player NAME: before 10.14, the desktop's MPRIS player to follow (as playerctl's --player);
+    // none: the first playing, else the first on the bus.
+    std::optional<std::string> player;
 
     // Parses argv; on a bad argument returns nothing and sets `error`.
     static std::optional<HostOptions> parse(int argc, char** argv, const std::string& defaultBundle,

@@ -29,6 +29,8 @@
 #include "appkit/NSWindow.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSUserDefaults.h"
+#include "scripting/MPRISPlayer.h"
+#include "scripting/PlayerProperties.h"
 #include "scripting/ScriptedPlayer.h"
 
 namespace {
@@ -182,8 +184,20 @@ int main(int argc, char** argv) {
     appkit::NSAppearance::setSystemAppearanceName(DesktopAppearance::appearanceName(options->appearance));
     // The music player's stand-in, when ORVEX_SCRIPTED_PLAYER names its description; kept for the run.
     auto scriptedPlayer = scripting::ScriptedPlayer::installFromEnvironment();
+    // Otherwise, before 10.14, the desktop's own players on the session bus.
+    std::shared_ptr<scripting::MPRISPlayer> desktopPlayer;
+    const char* scriptedPlayerFile = std::getenv("ORVEX_SCRIPTED_PLAYER");
+    if ((!scriptedPlayerFile || !*scriptedPlayerFile) &&
+        !foundation::NSProcessInfo::processInfo().isOperatingSystemAtLeastVersion({10, 14, 0})) {
+        desktopPlayer =
+            scripting::MPRISPlayer::install(scripting::musicPlayerBundleIdentifier(), options->player);
+    }
     auto& loop = foundation::NSRunLoop::mainRunLoop();
     int signalFd = watchTerminationSignals(loop);
+    // A player already playing when the saver starts is there for its first look, as on a desktop
+    // where the player runs before the screen saver: the loop turns (the bus is never waited on)
+    // until the players on the bus have been read, for a moment at most.
+    if (desktopPlayer) loop.waitUntil([&] { return desktopPlayer->hasScannedBus(); }, 2.0);
 
     // Where the views go: the X server's screens, or the one screen of the command line.
     std::unique_ptr<X11Presentation> presentation;

@@ -10,9 +10,14 @@
 // cpp-httplib comes as Debian's prebuilt library, built without ThreadSanitizer: the synchronisation
 // inside it is invisible to the sanitizer, so what it reports from within the library is noise. The
 // sanitizer reads this hook at start-up; other builds never call it.
+// GLib (the session bus code) is prebuilt the same way: its threads hand work to one another through
+// its own futex-based locks, which the sanitizer does not see either.
 extern "C" const char* __tsan_default_suppressions() {
     return "called_from_lib:libcpp-httplib.so\n"
-           "race:libcpp-httplib.so\n";
+           "race:libcpp-httplib.so\n"
+           "race:libglib-2.0.so\n"
+           "race:libgio-2.0.so\n"
+           "race:libgobject-2.0.so\n";
 }
 
 namespace {

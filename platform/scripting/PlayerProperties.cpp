@@ -1,5 +1,7 @@
 #include "scripting/PlayerProperties.h"
 
+#include "foundation/NSProcessInfo.h"
+
 namespace scripting {
 
 std::uint32_t readPlayerState(const std::shared_ptr<SBApplication>& application) {
@@ -16,6 +18,11 @@ std::shared_ptr<iTunesTrack> readCurrentTrack(const std::shared_ptr<SBApplicatio
 double readPlayerPosition(const std::shared_ptr<SBApplication>& application) {
     if (!application) return 0.0;
     return application->propertyWithCode(kPlayerPropertyPlayerPosition).number().value_or(0.0);
+}
+
+std::string musicPlayerBundleIdentifier() {
+    bool music = foundation::NSProcessInfo::processInfo().isOperatingSystemAtLeastVersion({10, 15, 0});
+    return music ? "com.apple.Music" : "com.apple.iTunes";
 }
 
 }  // namespace scripting

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "foundation/NSAppleEventDescriptor.h"
 #include "scripting/SBApplication.h"
@@ -19,5 +20,8 @@ inline constexpr foundation::FourCharCode kPlayerPropertyPlayerPosition = founda
 std::uint32_t readPlayerState(const std::shared_ptr<SBApplication>& application);
 std::shared_ptr<iTunesTrack> readCurrentTrack(const std::shared_ptr<SBApplication>& application);
 double readPlayerPosition(const std::shared_ptr<SBApplication>& application);
+
+// The bundle identifier of the system music player: Music from macOS 10.15 on, iTunes before.
+std::string musicPlayerBundleIdentifier();
 
 }  // namespace scripting

@@ -14,6 +14,7 @@ namespace scripting {
 // Apple event error codes the scripting bridge reports.
 inline constexpr long procNotFound = -600;       // the application is not running
 inline constexpr long connectionInvalid = -609;  // the connection to the application is gone
+inline constexpr long eventNotHandled = -1708;   // the application has no handler for the event
 
 // The delegate hears of every event that failed; its answer becomes the event's result.
 class SBApplicationDelegate {

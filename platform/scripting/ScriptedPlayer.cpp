@@ -254,11 +254,6 @@ ScriptedPlayer::Step step(const json& j, const std::string& baseDirectory, bool 
     return result;
 }
 
-std::string defaultBundleIdentifier() {
-    bool music = foundation::NSProcessInfo::processInfo().isOperatingSystemAtLeastVersion({10, 15, 0});
-    return music ? "com.apple.Music" : "com.apple.iTunes";
-}
-
 std::string applicationName(const std::string& bundleIdentifier) {
     auto dot = bundleIdentifier.rfind('.');
     return dot == std::string::npos ? bundleIdentifier : bundleIdentifier.substr(dot + 1);
@@ -414,7 +409,7 @@ std::shared_ptr<ScriptedPlayer> ScriptedPlayer::loadFromJSON(const std::string& 
     try {
         if (document.is_discarded()) refuse("not JSON");
         if (!document.is_object()) refuse("not a JSON object");
-        std::string bundleIdentifier = defaultBundleIdentifier();
+        std::string bundleIdentifier = musicPlayerBundleIdentifier();
         if (document.contains("bundleIdentifier")) {
             if (!document["bundleIdentifier"].is_string() ||
                 document["bundleIdentifier"].get<std::string>().empty()) {

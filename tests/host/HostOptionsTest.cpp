@@ -111,3 +111,16 @@ TEST(HostOptionsAppearance, TakesLightOrDarkAndElseTheDesktopsPreference) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HostOptionsPlayer, NamesTheDesktopPlayerToFollow) {
+    std::string error;
+    EXPECT_FALSE(parse({}, error)->player);
+    EXPECT_EQ("vlc", parse({"--player", "vlc"}, error)->player);
+    EXPECT_FALSE(parse({"--player", ""}, error));
+    EXPECT_EQ("--player takes a player's name, e.g. vlc", error);
+    EXPECT_FALSE(parse({"--player"}, error));
+}
+
+}  // namespace

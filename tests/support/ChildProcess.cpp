@@ -13,7 +13,8 @@
 #include <sstream>
 #include <thread>
 
-extern char** environ;
+#include "support/ChildExit.h"
+#include "support/SpawnVectors.h"
 
 namespace orvex::test {
 
@@ -24,24 +25,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     if (fd < 0) return;
     outputPath_ = pattern;
 
-    std::vector<std::string> args{program};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    std::map<std::string, std::string> merged;
-    for (char** e = environ; *e; ++e) {
-        std::string entry = *e;
-        auto eq = entry.find('=');
-        if (eq != std::string::npos) merged[entry.substr(0, eq)] = entry.substr(eq + 1);
-    }
-    for (const auto& [k, v] : environment) merged[k] = v;
-    std::vector<std::string> envStrings;
-    for (const auto& [k, v] : merged) envStrings.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (auto& e : envStrings) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    SpawnVectors vectors(program, arguments, environment);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -55,7 +39,8 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     sigaddset(&blocked, SIGTERM);
     posix_spawnattr_setsigmask(&attributes, &blocked);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    if (posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data()) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, program.c_str(), &actions, &attributes, vectors.argv(), vectors.envp()) != 0)
+        pid_ = -1;
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(fd);
@@ -74,28 +59,14 @@ void ChildProcess::signal(int number) {
 }
 
 std::optional<int> ChildProcess::wait(double seconds) {
-    if (pid_ <= 0) return std::nullopt;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        int status = 0;
-        rusage usage{};
-        pid_t done = wait4(pid_, &status, WNOHANG, &usage);
-        if (done == pid_) {
-            pid_ = -1;
-            usage_ = ResourceUsage{usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 +
-                                       usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6,
-                                   usage.ru_maxrss};
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-            return std::nullopt;
-        }
-        // Polling a child's exit: the only wait the process API offers with a bound.
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    rusage usage{};
+    auto status = waitForChildExit(pid_, seconds, &usage);
+    if (status) {
+        usage_ = ResourceUsage{usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                                   usage.ru_stime.tv_usec / 1e6,
+                               usage.ru_maxrss};
     }
+    return status;
 }
 
 std::string ChildProcess::output() const {
