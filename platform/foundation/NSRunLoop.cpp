@@ -92,9 +92,14 @@ bool NSRunLoop::takeDue(double now, Block& out, std::uint64_t before) {
 }
 
 std::size_t NSRunLoop::runDue() {
+    return runTaken(UINT64_MAX, {});
+}
+
+// Runs what is due and was scheduled before `before`, until nothing is or `finished` says so.
+std::size_t NSRunLoop::runTaken(std::uint64_t before, const std::function<bool()>& finished) {
     std::size_t count = 0;
     Block block;
-    while (takeDue(now(), block)) {
+    while (!(finished && finished()) && takeDue(now(), block, before)) {
         // Destroy the block (and whatever it holds) before taking the next one.
         Block running = std::move(block);
         block = nullptr;
@@ -110,15 +115,7 @@ std::size_t NSRunLoop::runTurn() {
         std::lock_guard lock(mutex_);
         before = nextSequence_;
     }
-    std::size_t count = 0;
-    Block block;
-    while (takeDue(now(), block, before)) {
-        Block running = std::move(block);
-        block = nullptr;
-        running();
-        ++count;
-    }
-    return count;
+    return runTaken(before, {});
 }
 
 double NSRunLoop::nextDeadline() const {
@@ -229,15 +226,10 @@ bool NSRunLoop::runModal(const std::function<bool()>& finished) {
         std::lock_guard lock(mutex_);
         ++modalDepth_;
     }
-    bool done = false, stopped = false;
+    bool stopped = false;
     for (;;) {
-        Block block;
-        while (!(done = finished()) && takeDue(now(), block)) {
-            Block running = std::move(block);
-            block = nullptr;
-            running();
-        }
-        if (done) break;
+        runTaken(UINT64_MAX, finished);
+        if (finished()) break;
         {
             std::lock_guard lock(mutex_);
             stopped = stopRequested_;

@@ -84,6 +84,8 @@ private:
     bool takeDue(double now, Block& out, std::uint64_t before = UINT64_MAX);
     // Runs the work due now that was scheduled before the turn began; what it schedules waits.
     std::size_t runTurn();
+    // The one loop of runDue, runTurn and runModal: work scheduled before `before`, until `finished`.
+    std::size_t runTaken(std::uint64_t before, const std::function<bool()>& finished);
     double nextDeadline() const;  // infinity when nothing is scheduled
     void pollSources(double timeoutSeconds);
     void wake();
