@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "foundation/NSStringEncoding.h"
+
 namespace feedkit {
 
 namespace {
@@ -108,49 +110,6 @@ std::string converterName(const std::string& label) {
     return label;
 }
 
-bool isValidUTF8(const std::uint8_t* d, std::size_t n) {
-    std::size_t i = 0;
-    while (i < n) {
-        // Eight ASCII bytes at a time: most of a feed is ASCII.
-        if (i + 8 <= n) {
-            std::uint64_t word;
-            std::memcpy(&word, d + i, 8);
-            if ((word & 0x8080808080808080ull) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        const std::uint8_t c = d[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length;
-        std::uint32_t min;
-        if ((c & 0xE0) == 0xC0) {
-            length = 2;
-            min = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            length = 3;
-            min = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            length = 4;
-            min = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + length > n) return false;
-        std::uint32_t code = c & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((d[i + k] & 0xC0) != 0x80) return false;
-            code = (code << 6) | (d[i + k] & 0x3F);
-        }
-        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-        i += length;
-    }
-    return true;
-}
-
 // Every undecodable sequence becomes one U+FFFD.
 void substituteReplacementCharacter(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
                                     UConverterCallbackReason reason, UErrorCode* status) {
@@ -205,14 +164,18 @@ DocumentDecoder::Decoded asUTF8(const std::uint8_t* data, std::size_t size, cons
                                 std::size_t markLength) {
     using Decoded = DocumentDecoder::Decoded;
     if (isUTF8Label(label)) {
-        if (isValidUTF8(data + markLength, size - markLength)) return Decoded{std::nullopt, markLength};
+        if (foundation::isValidUTF8(
+                std::string_view(reinterpret_cast<const char*>(data) + markLength, size - markLength)))
+            return Decoded{std::nullopt, markLength};
         return Decoded{converted(data + markLength, size - markLength, "UTF-8"), 0};
     }
     const std::uint8_t* body = isWideLabel(label) ? data : data + markLength;
     const std::size_t bodySize = isWideLabel(label) ? size : size - markLength;
     if (auto text = converted(body, bodySize, converterName(label))) return Decoded{std::move(text), 0};
     // An encoding nobody knows: read as UTF-8, which most such documents are.
-    if (isValidUTF8(data + markLength, size - markLength)) return Decoded{std::nullopt, markLength};
+    if (foundation::isValidUTF8(
+            std::string_view(reinterpret_cast<const char*>(data) + markLength, size - markLength)))
+        return Decoded{std::nullopt, markLength};
     return Decoded{converted(data + markLength, size - markLength, "UTF-8"), 0};
 }
 

@@ -63,8 +63,8 @@ public:
 
     ReferenceRewriter::Rewritten run() {
         while (pos_ < in_.size()) {
-            const std::size_t next = in_.find_first_of("<&", pos_);
-            if (next == std::string_view::npos) break;
+            const std::size_t next = nextMarkupOrReference(pos_);
+            if (next == in_.size()) break;
             pos_ = next;
             if (in_[pos_] == '<') {
                 skipMarkupDeclaration();
@@ -78,6 +78,14 @@ public:
     }
 
 private:
+    // The first '<' or '&' from `from` on, or the end; the plain run between them is the document's bulk.
+    std::size_t nextMarkupOrReference(std::size_t from) const {
+        const char* p = in_.data() + from;
+        const char* end = in_.data() + in_.size();
+        while (p != end && *p != '<' && *p != '&') ++p;
+        return static_cast<std::size_t>(p - in_.data());
+    }
+
     bool startsWith(std::string_view prefix) const { return in_.substr(pos_, prefix.size()) == prefix; }
 
     // Moves past a comment, CDATA section, processing instruction or document type declaration; past

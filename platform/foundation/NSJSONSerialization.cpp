@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -24,6 +25,14 @@ void setParseError(std::shared_ptr<NSError>* error) {
     setError(error, kReadCorruptError,
              "The data couldn\u2019t be read because it isn\u2019t in the correct format.");
 }
+
+// The characters a JSON string cannot hold as they are (and the slash, which the platform escapes).
+constexpr std::array<bool, 256> kEscaped = [] {
+    std::array<bool, 256> escaped{};
+    for (int c = 0; c < 0x20; ++c) escaped[c] = true;
+    escaped['"'] = escaped['\\'] = escaped['/'] = true;
+    return escaped;
+}();
 
 class Writer {
 public:
@@ -92,7 +101,7 @@ private:
         std::size_t run = 0;  // start of the characters not yet written, which need no escape
         for (std::size_t i = 0; i < s.size(); ++i) {
             const char c = s[i];
-            if (static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\' && c != '/') continue;
+            if (!kEscaped[static_cast<unsigned char>(c)]) continue;
             out_.append(s, run, i - run);
             run = i + 1;
             switch (c) {

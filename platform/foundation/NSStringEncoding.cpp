@@ -1,6 +1,8 @@
 #include "foundation/NSStringEncoding.h"
 
 #include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace foundation {
 
@@ -40,18 +42,6 @@ std::optional<char32_t> decodeUTF8(std::string_view text, std::size_t& i) {
     if (cp < kSmallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
     i += length;
     return cp;
-}
-
-bool isValidUTF8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (static_cast<unsigned char>(text[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        if (!decodeUTF8(text, i)) return false;
-    }
-    return true;
 }
 
 // Writes one UTF-16 unit at `out`, moving past it.
@@ -267,6 +257,34 @@ std::optional<Bytes> dataUsingEncoding(std::string_view text, NSStringEncoding e
             return encodeSingleByte(text, 0xFF);
     }
     return std::nullopt;
+}
+
+bool isValidUTF8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // Eight ASCII bytes at a time: most text is ASCII.
+        if (i + 8 <= text.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, sizeof word);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        if (!decodeUTF8(text, i)) return false;
+    }
+    return true;
+}
+
+void appendUTF8(std::string& out, char32_t scalar) {
+    char buffer[4];
+    char* end = buffer;
+    putUTF8(end, scalar);
+    out.append(buffer, end);
 }
 
 std::optional<std::string> stringWithData(const std::uint8_t* data, std::size_t size,

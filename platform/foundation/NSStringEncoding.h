@@ -30,4 +30,10 @@ std::optional<std::vector<std::uint8_t>> dataUsingEncoding(std::string_view text
 std::optional<std::string> stringWithData(const std::uint8_t* data, std::size_t size,
                                           NSStringEncoding encoding);
 
+// Whether the bytes are UTF-8: no overlong forms, surrogates or values past U+10FFFF.
+bool isValidUTF8(std::string_view text);
+
+// Appends the UTF-8 form of a Unicode scalar value.
+void appendUTF8(std::string& out, char32_t scalar);
+
 }  // namespace foundation

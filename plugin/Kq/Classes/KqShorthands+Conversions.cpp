@@ -3,6 +3,7 @@
 
 #include "Kq/Classes/KqShorthands+Conversions.h"
 #include "Kq/Classes/KqShorthands+Numbers.h"
+#include "foundation/NSStringEncoding.h"
 
 namespace kq {
 
@@ -79,21 +80,7 @@ std::optional<std::string> asciiCharacter(std::int64_t value) {
     if (value < 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
     const auto c = static_cast<std::uint32_t>(value);
     std::string text;
-    if (c < 0x80) {
-        text += static_cast<char>(c);
-    } else if (c < 0x800) {
-        text += static_cast<char>(0xC0 | (c >> 6));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        text += static_cast<char>(0xE0 | (c >> 12));
-        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | (c >> 18));
-        text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    foundation::appendUTF8(text, c);
     return text;
 }
 

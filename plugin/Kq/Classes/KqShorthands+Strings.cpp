@@ -5,6 +5,7 @@
 #include "foundation/NSCharacterSet.h"
 #include "foundation/NSLocale.h"
 #include "foundation/NSString.h"
+#include "foundation/NSStringEncoding.h"
 
 namespace kq {
 
@@ -75,21 +76,7 @@ std::string CharacterMembers::stringValue(const std::string& character) {
 std::optional<std::string> UnicodeScalarMembers::characterValue(char32_t scalar) {
     if (scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) return std::nullopt;
     std::string out;
-    if (scalar < 0x80) {
-        out += static_cast<char>(scalar);
-    } else if (scalar < 0x800) {
-        out += static_cast<char>(0xC0 | (scalar >> 6));
-        out += static_cast<char>(0x80 | (scalar & 0x3F));
-    } else if (scalar < 0x10000) {
-        out += static_cast<char>(0xE0 | (scalar >> 12));
-        out += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (scalar & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (scalar >> 18));
-        out += static_cast<char>(0x80 | ((scalar >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (scalar & 0x3F));
-    }
+    foundation::appendUTF8(out, scalar);
     return out;
 }
 
