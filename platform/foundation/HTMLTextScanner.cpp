@@ -35,6 +35,10 @@ constexpr std::string_view kElementNames[] = {
     "u",       "ul",       "var",        "video",    "wbr"};
 constexpr int kElementCount = static_cast<int>(std::size(kElementNames));
 constexpr std::size_t kLongestName = 10;
+constexpr std::size_t kLongestAttributeName = 64;
+constexpr std::size_t kLongestReferenceName = 32;
+// A name as the table looks it up: lowercase, zero-padded.
+using NameKey = std::array<char, 16>;
 
 struct Element {
     ElementRole role;
@@ -48,12 +52,13 @@ public:
         return table;
     }
 
-    // The element's index in kElementNames, or -1.
-    int idOf(std::string_view lowercaseName) const {
-        if (lowercaseName.empty() || lowercaseName.size() > kLongestName) return -1;
-        std::uint32_t slot = hashOf(lowercaseName) & kSlotMask;
+    // The element's index in kElementNames, or -1; `name` is the lowercase name, zero-padded.
+    int idOf(const NameKey& name) const {
+        const Packed key = packed(name);
+        std::uint32_t slot = slotOf(key);
         while (slots_[slot] >= 0) {
-            if (kElementNames[slots_[slot]] == lowercaseName) return slots_[slot];
+            const Packed& known = keys_[slots_[slot]];
+            if (known.low == key.low && known.high == key.high) return slots_[slot];
             slot = (slot + 1) & kSlotMask;
         }
         return -1;
@@ -63,17 +68,29 @@ public:
 private:
     static constexpr std::uint32_t kSlotMask = 255;
 
-    static std::uint32_t hashOf(std::string_view name) {
-        std::uint32_t hash = 2166136261u;
-        for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-        return hash;
+    struct Packed {
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+    };
+    static Packed packed(const NameKey& name) {
+        Packed key;
+        std::memcpy(&key.low, name.data(), 8);
+        std::memcpy(&key.high, name.data() + 8, 8);
+        return key;
+    }
+    static std::uint32_t slotOf(const Packed& key) {
+        const std::uint64_t mixed = (key.low ^ (key.high * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+        return static_cast<std::uint32_t>(mixed >> 56) & kSlotMask;
     }
 
     ElementTable() {
         slots_.fill(-1);
         for (int id = 0; id < kElementCount; ++id) {
             const std::string_view name = kElementNames[id];
-            std::uint32_t slot = hashOf(name) & kSlotMask;
+            NameKey padded{};
+            std::memcpy(padded.data(), name.data(), name.size());
+            keys_[id] = packed(padded);
+            std::uint32_t slot = slotOf(keys_[id]);
             while (slots_[slot] >= 0) slot = (slot + 1) & kSlotMask;
             slots_[slot] = static_cast<std::int16_t>(id);
             const std::string terminated(name);
@@ -85,6 +102,7 @@ private:
     }
 
     std::array<std::int16_t, kSlotMask + 1> slots_{};
+    std::array<Packed, kElementCount> keys_{};
     std::array<Element, kElementCount> elements_{};
 };
 
@@ -175,11 +193,16 @@ private:
 
 // HTML's named character references as the parser knows them, looked up once per name and thread.
 class EntityCache {
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    };
+
 public:
     // The character's UTF-8, or empty when the parser does not know the name.
     static const std::string& textOf(std::string_view name) {
-        thread_local std::unordered_map<std::string, std::string> known;
-        auto it = known.find(std::string(name));
+        thread_local std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> known;
+        auto it = known.find(name);
         if (it != known.end()) return it->second;
         const std::string key(name);
         const htmlEntityDesc* entity = htmlEntityLookup(reinterpret_cast<const xmlChar*>(key.c_str()));
@@ -207,13 +230,11 @@ bool continuesParserName(char c) {
     return c == ':' || c == '-' || c == '_' || c == '.' || static_cast<unsigned char>(c) >= 0x80;
 }
 
-// Bytes that end a plain run of text: markup, references, and those the parser treats apart (control
-// characters it drops, and the lead byte of U+FFFE and U+FFFF, which it refuses).
+// Bytes that end a plain run of text: markup, references, and the control characters the parser drops.
 constexpr std::array<bool, 256> kTextStops = [] {
     std::array<bool, 256> stops{};
     for (int c = 0; c < 0x20; ++c) stops[c] = c != '\t' && c != '\n' && c != '\r';
     stops['<'] = stops['&'] = true;
-    stops[0xEF] = true;
     return stops;
 }();
 
@@ -223,6 +244,37 @@ bool isPlainReferencedCharacter(std::uint32_t c) {
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
     if (c >= 0xD800 && c <= 0xDFFF) return false;
     return c <= 0xFFFD || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+std::uint64_t loadWord(std::string_view text, std::size_t at) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    return word;
+}
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+// Whether any of the eight bytes is below n (n at most 128), or equal to c.
+constexpr std::uint64_t anyBelow(std::uint64_t word, std::uint8_t n) {
+    return (word - kOnes * n) & ~word & kHighBits;
+}
+constexpr std::uint64_t anyEqual(std::uint64_t word, std::uint8_t c) {
+    return anyBelow(word ^ (kOnes * c), 1);
+}
+// Whether the eight bytes may hold a text stop; a word of plain text is passed over at once.
+constexpr bool mayStopText(std::uint64_t word) {
+    return (anyBelow(word, 0x20) | anyEqual(word, '<') | anyEqual(word, '&')) != 0;
+}
+
+// A NUL byte, U+FFFE or U+FFFF (EF BF BE and EF BF BF), where the parser stops reading or reads on its
+// own way, in text and in markup alike.
+bool holdsCharacterTheParserStopsAt(std::string_view body) {
+    if (body.find('\0') != std::string_view::npos) return true;
+    for (std::size_t at = body.find("\xEF\xBF"); at != std::string_view::npos;
+         at = body.find("\xEF\xBF", at + 1)) {
+        if (at + 2 < body.size() && (body[at + 2] == '\xBE' || body[at + 2] == '\xBF')) return true;
+    }
+    return false;
 }
 
 class Scanner {
@@ -251,21 +303,13 @@ private:
 
     bool atEnd(std::size_t at) const { return at >= text_.size(); }
     char at(std::size_t i) const { return i < text_.size() ? text_[i] : '\0'; }
+    std::uint64_t wordAt(std::size_t i) const { return loadWord(text_, i); }
 
     bool readText() {
         const std::size_t start = position_;
         std::size_t end = start;
-        while (end < text_.size()) {
-            const auto byte = static_cast<unsigned char>(text_[end]);
-            if (!kTextStops[byte]) {
-                ++end;
-                continue;
-            }
-            if (byte != 0xEF) break;
-            // U+FFFE and U+FFFF are EF BF BE and EF BF BF; every other character led by EF is plain.
-            if (at(end + 1) == '\xBF' && (at(end + 2) == '\xBE' || at(end + 2) == '\xBF')) break;
-            end += 3;
-        }
+        while (end + 8 <= text_.size() && !mayStopText(wordAt(end))) end += 8;
+        while (end < text_.size() && !kTextStops[static_cast<unsigned char>(text_[end])]) ++end;
         if (end == start) return false;  // a character the parser treats apart
         writer_.characters(text_.substr(start, end - start));
         position_ = end;
@@ -282,9 +326,13 @@ private:
             return true;
         }
         const std::size_t nameStart = i;
+        // The parser cuts long names short and reads the rest its own way.
+        std::size_t parsersName = i;
+        while (isASCIIAlphanumeric(at(parsersName)) || continuesParserName(at(parsersName))) ++parsersName;
+        if (parsersName - nameStart > kLongestReferenceName) return false;
         while (isASCIIAlphanumeric(at(i))) ++i;
         const std::string_view name = text_.substr(nameStart, i - nameStart);
-        if (at(i) == ';' && name.size() <= 32) {
+        if (at(i) == ';') {
             const std::string& character = EntityCache::textOf(name);
             if (!character.empty()) {
                 writer_.characters(character);
@@ -341,8 +389,8 @@ private:
     }
 
     // A name of ASCII letters and digits, lowercased into `name`; false when the parser would read on.
-    bool readName(std::size_t& i, std::array<char, kLongestName>& name, std::size_t& length) {
-        length = 0;
+    bool readName(std::size_t& i, NameKey& name) {
+        std::size_t length = 0;
         while (isASCIIAlphanumeric(at(i))) {
             if (length == kLongestName) return false;
             const char c = at(i);
@@ -354,10 +402,9 @@ private:
 
     bool readStartTag() {
         std::size_t i = position_ + 1;
-        std::array<char, kLongestName> name;
-        std::size_t length;
-        if (!readName(i, name, length)) return false;
-        const int id = table_.idOf(std::string_view(name.data(), length));
+        NameKey name{};
+        if (!readName(i, name)) return false;
+        const int id = table_.idOf(name);
         if (id < 0) return false;
         bool selfClosing = false;
         if (!skipAttributes(i, selfClosing)) return false;
@@ -383,9 +430,12 @@ private:
             }
             if (!separated && c != '\0' && text_[i - 1] != '"' && text_[i - 1] != '\'') return false;
             if (!isASCIILetter(c) && c != '_' && c != ':') return false;
+            const std::size_t nameStart = i;
             while (isASCIIAlphanumeric(at(i)) || at(i) == '-' || at(i) == '_' || at(i) == ':' || at(i) == '.')
                 ++i;
-            if (static_cast<unsigned char>(at(i)) >= 0x80) return false;
+            // The parser cuts long names short and reads the rest its own way.
+            if (i - nameStart > kLongestAttributeName || static_cast<unsigned char>(at(i)) >= 0x80)
+                return false;
             std::size_t afterName = i;
             while (isBlank(at(afterName))) ++afterName;
             if (at(afterName) != '=') continue;
@@ -406,12 +456,11 @@ private:
 
     bool readEndTag() {
         std::size_t i = position_ + 2;
-        std::array<char, kLongestName> name;
-        std::size_t length;
-        if (!isASCIILetter(at(i)) || !readName(i, name, length)) return false;
+        NameKey name{};
+        if (!isASCIILetter(at(i)) || !readName(i, name)) return false;
         while (isBlank(at(i))) ++i;
         if (at(i) != '>') return false;
-        const int id = table_.idOf(std::string_view(name.data(), length));
+        const int id = table_.idOf(name);
         if (id < 0 || table_[id].isVoid) return false;
         position_ = i + 1;
         if (!open_.empty() && open_.back() == id) {
@@ -477,8 +526,7 @@ private:
 }  // namespace
 
 std::optional<std::string> HTMLTextScanner::plainTextOfBody(std::string_view body) {
-    // The parser stops reading at a NUL byte.
-    if (body.find('\0') != std::string_view::npos) return std::nullopt;
+    if (holdsCharacterTheParserStopsAt(body)) return std::nullopt;
     Scanner scanner(body);
     return scanner.run();
 }

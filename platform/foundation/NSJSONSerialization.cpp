@@ -69,7 +69,7 @@ public:
         return refuse("Invalid type in JSON write");
     }
 
-    Value::Bytes bytes() const { return Value::Bytes(out_.begin(), out_.end()); }
+    std::string take() { return std::move(out_); }
     const std::string& problem() const { return problem_; }
 
 private:
@@ -194,6 +194,14 @@ Value NSJSONSerialization::JSONObjectWithData(const std::uint8_t* bytes, std::si
 
 std::optional<Value::Bytes> NSJSONSerialization::dataWithJSONObject(const Value& value, unsigned long options,
                                                                     std::shared_ptr<NSError>* error) {
+    auto text = stringWithJSONObject(value, options, error);
+    if (!text) return std::nullopt;
+    return Value::Bytes(text->begin(), text->end());
+}
+
+std::optional<std::string> NSJSONSerialization::stringWithJSONObject(const Value& value,
+                                                                     unsigned long options,
+                                                                     std::shared_ptr<NSError>* error) {
     if (error) error->reset();
     if (!(options & NSJSONWritingFragmentsAllowed) && !value.array() && !value.dictionary()) {
         setError(error, kWriteInvalidError, "Invalid top-level type in JSON write");
@@ -204,7 +212,7 @@ std::optional<Value::Bytes> NSJSONSerialization::dataWithJSONObject(const Value&
         setError(error, kWriteInvalidError, writer.problem());
         return std::nullopt;
     }
-    return writer.bytes();
+    return writer.take();
 }
 
 }  // namespace foundation

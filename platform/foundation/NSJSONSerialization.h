@@ -37,6 +37,9 @@ public:
     // texts that are not UTF-8) give nullopt and *error.
     static std::optional<Value::Bytes> dataWithJSONObject(const Value& value, unsigned long options,
                                                           std::shared_ptr<NSError>* error);
+    // The same JSON as UTF-8 text, for a caller that hands it on as a string.
+    static std::optional<std::string> stringWithJSONObject(const Value& value, unsigned long options,
+                                                           std::shared_ptr<NSError>* error);
 };
 
 }  // namespace foundation

@@ -106,14 +106,21 @@ std::vector<std::string> QCView::inputKeys() const {
 }
 
 bool QCView::setValue(const Value& value, const std::string& key) {
-    if (!composition_ || !composition_->input(key)) return false;
-    const Value before = valueForInputKey(key);
+    const QCInput* input = composition_ ? composition_->input(key) : nullptr;
+    if (!input) return false;
+    // Compared in place: a feed's JSON text is a megabyte, and most values set are what the input holds.
+    auto it = values_.find(key);
+    const Value& before = it == values_.end() ? input->defaultValue : it->second;
+    const Value& after = value.isNil() ? input->defaultValue : value;
+    const bool changed = after != before;
     if (value.isNil()) {
         values_.erase(key);
+    } else if (it != values_.end()) {
+        it->second = value;
     } else {
-        values_[key] = value;
+        values_.emplace(key, value);
     }
-    if (valueForInputKey(key) != before) compositionChanged();
+    if (changed) compositionChanged();
     return true;
 }
 

@@ -242,13 +242,13 @@ Value::Dictionary OrvexView::informationStructure(const std::optional<std::strin
 void OrvexView::setQuartzCompositionJSONValue(const Value::Dictionary& info, const std::string& key) {
     if (isTornDown()) return;
     std::shared_ptr<foundation::NSError> error;
-    auto data = foundation::NSJSONSerialization::dataWithJSONObject(Value(info), 0, &error);
-    if (!data) return;
-    std::string text(data->begin(), data->end());
+    auto text = foundation::NSJSONSerialization::stringWithJSONObject(Value(info), 0, &error);
+    if (!text) return;
     auto view = self();
-    dispatch::dispatch_async(dispatch::dispatch_get_main_queue(), [view, text = std::move(text), key] {
-        view->setQuartzCompositionValue(Value(text), key);
-    });
+    dispatch::dispatch_async(dispatch::dispatch_get_main_queue(),
+                             [view, text = std::move(*text), key]() mutable {
+                                 view->setQuartzCompositionValue(Value(std::move(text)), key);
+                             });
 }
 
 void OrvexView::setQuartzCompositionValue(const Value& value, const std::string& key) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -287,6 +286,12 @@ TEST(HTMLTextScanner, LeavesToTheParserWhatOnlyARepairReads) {
         EXPECT_EQ(HTMLTextScanner::plainTextOfBody(body), std::nullopt);
     }
     EXPECT_EQ(HTMLTextScanner::plainTextOfBody(std::string("a\0b", 3)), std::nullopt);
+    // The parser cuts a long attribute name short and reads what follows as text.
+    const std::string longName = "<p c" + std::string(120, '8') + "-:alt='a > b'> four</p>";
+    EXPECT_EQ(HTMLTextScanner::plainTextOfBody(longName), std::nullopt);
+    EXPECT_EQ(LibXMLHTMLReader::plainTextOfBody(longName), "b'> four\n");
+    EXPECT_EQ(HTMLTextScanner::plainTextOfBody("&" + std::string(120, 'v') + ";x"), std::nullopt);
+    EXPECT_EQ(HTMLTextScanner::plainTextOfBody("<p title=a\xEF\xBF\xBF" "b>t"), std::nullopt);  // U+FFFF in markup
 }
 
 }  // namespace
