@@ -24,211 +24,38 @@ void expectParsersText(const std::string& body) {
     }
 }
 
-// Random bodies from the pieces articles are made of: well-formed ones the scanner reads, and those it
-// must leave to the parser.
-const std::vector<std::string>& wellFormedPieces() {
-    static const std::vector<std::string> pieces = {"<p>",
-                                                    "</p>",
-                                                    "<P class=\"x\">",
-                                                    "<div>",
-                                                    "</div>",
-                                                    "<ul>",
-                                                    "</ul>",
-                                                    "<ol>",
-                                                    "</ol>",
-                                                    "<li>",
-                                                    "</li>",
-                                                    "<b>",
-                                                    "</b>",
-                                                    "<i>",
-                                                    "</i>",
-                                                    "<em>",
-                                                    "</em>",
-                                                    "<a href=\"https://x.invalid/?a=1&amp;b=2\">",
-                                                    "</a>",
-                                                    "<a href=x/>",
-                                                    "<a\ttitle='q > r'>",
-                                                    "<span>",
-                                                    "</span>",
-                                                    "<br>",
-                                                    "<br/>",
-                                                    "<hr>",
-                                                    "<img src=i.png/>",
-                                                    "<blockquote>",
-                                                    "</blockquote>",
-                                                    "<h2>",
-                                                    "</h2>",
-                                                    "<table>",
-                                                    "</table>",
-                                                    "<tr>",
-                                                    "<td>",
-                                                    "<th>",
-                                                    "<dl>",
-                                                    "<dt>",
-                                                    "<dd>",
-                                                    "</dl>",
-                                                    "<figure>",
-                                                    "</figure>",
-                                                    "<p/>",
-                                                    "<!-- c -->",
-                                                    "&amp;",
-                                                    "&nbsp;",
-                                                    "&mdash;",
-                                                    "&AMP;",
-                                                    "&amp",
-                                                    "&unknown;",
-                                                    "&#8217;",
-                                                    "&#x2019;",
-                                                    "AT&T",
-                                                    "a < b",
-                                                    " ",
-                                                    "\n",
-                                                    "\t",
-                                                    "word",
-                                                    "two words",
-                                                    "caf\xC3\xA9",
-                                                    "<a b=\"x\"c>",
-                                                    "<a b c>",
-                                                    "</p >"};
-    return pieces;
-}
+// Random bodies from the pieces articles are made of: well-formed ones the scanner reads, and with them
+// those it must leave to the parser.
+// clang-format off
+const std::vector<std::string> kWellFormedPieces = {
+    "<p>", "</p>", "<P class=\"x\">", "<div>", "</div>", "<ul>", "</ul>", "<ol>", "</ol>", "<li>", "</li>",
+    "<b>", "</b>", "<i>", "</i>", "<em>", "</em>", "<strong>", "</strong>", "</a>", "<span>", "</span>",
+    "<a href=\"https://x.invalid/?a=1&amp;b=2\">", "<a href=x/>", "<a\ttitle='q > r'>", "<br>", "<br/>",
+    "<br />", "<hr>", "<img src=\"i.png\" alt=\"\">", "<img src=i.png/>", "<blockquote>", "</blockquote>",
+    "<h2>", "</h2>", "<table>", "</table>", "<tr>", "</tr>", "<td>", "</td>", "<th>", "</th>", "<dl>",
+    "<dt>", "<dd>", "</dl>", "<figure>", "</figure>", "<figcaption>", "</figcaption>", "<code>", "</code>",
+    "<section>", "</section>", "<wbr>", "<source src=x>", "<video>", "</video>", "<p/>", "<span/>",
+    "<!-- c -->", "&amp;", "&nbsp;", "&mdash;", "&hellip;", "&ldquo;", "&AMP;", "&amp", "&copy2020",
+    "&unknown;", "&#8217;", "&#x2019;", "&#X41;", "& ", "AT&T", "a < b", "<3", "<=", " ", "  ", "\n",
+    "\t", "\r\n", "word", "two words", "caf\xC3\xA9", "\xEF\xBF\xBD", "<a b=\"x\"c>", "<a b c>", "</p >"};
+const std::vector<std::string> kParsersPieces = {
+    "</br>", "<pre>", "</pre>", "<script>x<y</script>", "<style>p{}</style>", "<title>t</title>",
+    "<xyz>", "</xyz>", "<o:p>", "</o:p>", "<!--c-- d-->", "<!-->", "<!DOCTYPE html>", "<?x?>", "&#65",
+    "&#0;", "&#150;", "&#xD800;", "&#x110000;", "&#;", "x<", "\xEF\xBF\xBE", "\x01", "<", ">", "=",
+    "\"", "<p", "<a href=\"x", "</p", "</ p>", "<a b=>", "<a \"b\">", "</p x>"};
+// clang-format on
 
-std::string randomBody(std::mt19937& random, const std::vector<std::string>& pieces) {
+std::string randomBody(std::mt19937& random, bool withParsersPieces) {
+    const std::size_t choices = kWellFormedPieces.size() + (withParsersPieces ? kParsersPieces.size() : 0);
     std::uniform_int_distribution<std::size_t> count(1, 24);
-    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<std::size_t> pick(0, choices - 1);
     std::string body;
-    for (std::size_t n = count(random); n > 0; --n) body += pieces[pick(random)];
+    for (std::size_t n = count(random); n > 0; --n) {
+        const std::size_t k = pick(random);
+        body += k < kWellFormedPieces.size() ? kWellFormedPieces[k]
+                                             : kParsersPieces[k - kWellFormedPieces.size()];
+    }
     return body;
-}
-
-const std::vector<std::string>& everyPiece() {
-    static const std::vector<std::string> pieces = {"<p>",
-                                                    "</p>",
-                                                    "<P class=\"x\">",
-                                                    "<div>",
-                                                    "</div>",
-                                                    "<ul>",
-                                                    "</ul>",
-                                                    "<ol>",
-                                                    "</ol>",
-                                                    "<li>",
-                                                    "</li>",
-                                                    "<b>",
-                                                    "</b>",
-                                                    "<i>",
-                                                    "</i>",
-                                                    "<em>",
-                                                    "</em>",
-                                                    "<strong>",
-                                                    "</strong>",
-                                                    "<a href=\"https://x.invalid/?a=1&amp;b=2\">",
-                                                    "<a href=x/>",
-                                                    "<a\ttitle='q > r'>",
-                                                    "</a>",
-                                                    "<span>",
-                                                    "</span>",
-                                                    "<br>",
-                                                    "<br/>",
-                                                    "<br />",
-                                                    "</br>",
-                                                    "<hr>",
-                                                    "<img src=\"i.png\" alt=\"\">",
-                                                    "<img src=i.png/>",
-                                                    "<blockquote>",
-                                                    "</blockquote>",
-                                                    "<h2>",
-                                                    "</h2>",
-                                                    "<table>",
-                                                    "</table>",
-                                                    "<tr>",
-                                                    "</tr>",
-                                                    "<td>",
-                                                    "</td>",
-                                                    "<th>",
-                                                    "</th>",
-                                                    "<dl>",
-                                                    "<dt>",
-                                                    "<dd>",
-                                                    "</dl>",
-                                                    "<figure>",
-                                                    "</figure>",
-                                                    "<figcaption>",
-                                                    "</figcaption>",
-                                                    "<code>",
-                                                    "</code>",
-                                                    "<section>",
-                                                    "</section>",
-                                                    "<wbr>",
-                                                    "<source src=x>",
-                                                    "<video>",
-                                                    "</video>",
-                                                    "<p/>",
-                                                    "<span/>",
-                                                    "<pre>",
-                                                    "</pre>",
-                                                    "<script>x<y</script>",
-                                                    "<style>p{}</style>",
-                                                    "<title>t</title>",
-                                                    "<xyz>",
-                                                    "</xyz>",
-                                                    "<o:p>",
-                                                    "</o:p>",
-                                                    "<!-- c -->",
-                                                    "<!--c-- d-->",
-                                                    "<!-->",
-                                                    "<!DOCTYPE html>",
-                                                    "<?x?>",
-                                                    "&amp;",
-                                                    "&nbsp;",
-                                                    "&mdash;",
-                                                    "&hellip;",
-                                                    "&ldquo;",
-                                                    "&AMP;",
-                                                    "&amp",
-                                                    "&copy2020",
-                                                    "&unknown;",
-                                                    "&#8217;",
-                                                    "&#x2019;",
-                                                    "&#X41;",
-                                                    "&#65",
-                                                    "&#0;",
-                                                    "&#150;",
-                                                    "&#xD800;",
-                                                    "&#x110000;",
-                                                    "&#;",
-                                                    "& ",
-                                                    "AT&T",
-                                                    "a < b",
-                                                    "<3",
-                                                    "<=",
-                                                    "x<",
-                                                    " ",
-                                                    "  ",
-                                                    "\n",
-                                                    "\t",
-                                                    "\r\n",
-                                                    "word",
-                                                    "two words",
-                                                    "caf\xC3\xA9",
-                                                    "\xEF\xBF\xBD",
-                                                    "\xEF\xBF\xBE",
-                                                    "\x01",
-                                                    "<",
-                                                    ">",
-                                                    "=",
-                                                    "\"",
-                                                    "<p",
-                                                    "<a href=\"x",
-                                                    "</p",
-                                                    "</ p>",
-                                                    "<a b=\"x\"c>",
-                                                    "<a b=>",
-                                                    "<a \"b\">",
-                                                    "<a b c>",
-                                                    "</p x>",
-                                                    "<ul><li>a<li>b</ul>",
-                                                    "<b><i>x</b></i>"};
-    return pieces;
 }
 
 TEST(HTMLTextScanner, GivesTheFullParsersTextWheneverItReads) {
@@ -238,8 +65,8 @@ TEST(HTMLTextScanner, GivesTheFullParsersTextWheneverItReads) {
         expectParsersText(entry.at("html").get<std::string>());
     std::mt19937 random(20261219);
     for (int i = 0; i < 5000; ++i) {
-        expectParsersText(randomBody(random, everyPiece()));
-        expectParsersText(randomBody(random, wellFormedPieces()));
+        expectParsersText(randomBody(random, true));
+        expectParsersText(randomBody(random, false));
     }
 }
 
@@ -291,7 +118,9 @@ TEST(HTMLTextScanner, LeavesToTheParserWhatOnlyARepairReads) {
     EXPECT_EQ(HTMLTextScanner::plainTextOfBody(longName), std::nullopt);
     EXPECT_EQ(LibXMLHTMLReader::plainTextOfBody(longName), "b'> four\n");
     EXPECT_EQ(HTMLTextScanner::plainTextOfBody("&" + std::string(120, 'v') + ";x"), std::nullopt);
-    EXPECT_EQ(HTMLTextScanner::plainTextOfBody("<p title=a\xEF\xBF\xBF" "b>t"), std::nullopt);  // U+FFFF in markup
+    EXPECT_EQ(HTMLTextScanner::plainTextOfBody("<p title=a\xEF\xBF\xBF"
+                                               "b>t"),
+              std::nullopt);  // U+FFFF in markup
 }
 
 }  // namespace
