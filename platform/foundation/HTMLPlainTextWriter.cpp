@@ -1,8 +1,6 @@
 #include "foundation/HTMLPlainTextWriter.h"
 
 #include <array>
-#include <cstdint>
-#include <cstring>
 #include <unordered_map>
 
 namespace foundation {
@@ -119,20 +117,7 @@ void HTMLPlainTextWriter::characters(std::string_view chunk) {
     char* out = text_.data() + oldSize;
     bool pendingSpace = pendingSpace_;
     bool atLineStart = atLineStart_;
-    std::size_t i = 0;
-    // Eight bytes at a time while none of them can be white space (all of it lies at or below 0x20).
-    while (i + 8 <= chunk.size()) {
-        std::uint64_t word;
-        std::memcpy(&word, chunk.data() + i, sizeof word);
-        if (((word - 0x2121212121212121ull) & ~word & 0x8080808080808080ull) != 0) break;
-        if (pendingSpace && !atLineStart) *out++ = ' ';
-        pendingSpace = false;
-        atLineStart = false;
-        std::memcpy(out, &word, sizeof word);
-        out += 8;
-        i += 8;
-    }
-    for (const char c : chunk.substr(i)) {
+    for (const char c : chunk) {
         if (kHTMLSpaces[static_cast<unsigned char>(c)]) {
             pendingSpace = true;
             continue;
