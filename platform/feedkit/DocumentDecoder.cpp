@@ -8,19 +8,16 @@
 #include <cstring>
 #include <memory>
 
+#include "foundation/ASCII.h"
 #include "foundation/NSStringEncoding.h"
 
 namespace feedkit {
 
 namespace {
 
-char lowered(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 std::string lowered(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = lowered(c);
+    for (char& c : out) c = foundation::asciiLowercase(c);
     return out;
 }
 

@@ -5,20 +5,14 @@
 #include <vector>
 
 #include "feedkit/HTMLEntities.h"
+#include "foundation/ASCII.h"
 
 namespace feedkit {
 
 namespace {
 
-bool isASCIILetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool isASCIIDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool isHexDigit(char c) {
-    return isASCIIDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+using foundation::isASCIIDigit;
+using foundation::isASCIILetter;
 // The characters of an XML name beyond its first, as far as a reference to an HTML name uses them.
 bool isNameCharacter(char c) {
     return isASCIILetter(c) || isASCIIDigit(c) || c == '.' || c == '-' || c == '_' ||
@@ -169,7 +163,7 @@ private:
             const bool hex = i < in_.size() && (in_[i] == 'x');
             if (hex) ++i;
             const std::size_t digitsStart = i;
-            while (i < in_.size() && (hex ? isHexDigit(in_[i]) : isASCIIDigit(in_[i]))) ++i;
+            while (i < in_.size() && (hex ? foundation::isASCIIHexDigit(in_[i]) : isASCIIDigit(in_[i]))) ++i;
             if (i > digitsStart && i < in_.size() && in_[i] == ';') {
                 pos_ = i + 1;
                 return;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/ASCII.h"
 #include "foundation/HTMLPlainTextWriter.h"
 #include "foundation/LibXMLHTMLReader.h"
 #include "foundation/NSStringEncoding.h"
@@ -212,15 +213,6 @@ public:
     }
 };
 
-bool isASCIILetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool isASCIIDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool isASCIIAlphanumeric(char c) {
-    return isASCIILetter(c) || isASCIIDigit(c);
-}
 // The white space the parser skips inside tags.
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -394,7 +386,7 @@ private:
         while (isASCIIAlphanumeric(at(i))) {
             if (length == kLongestName) return false;
             const char c = at(i);
-            name[length++] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            name[length++] = asciiLowercase(c);
             ++i;
         }
         return length > 0 && !continuesParserName(at(i));
