@@ -1,9 +1,7 @@
 // What a body past the loader's cap costs: a loopback peer sends 100 MB without a length (closing the
 // connection at the end) or an endless chunked body, and the load must fail near the 64 MiB cap. The
 // counter peak_MiB is the growth of the process's peak resident memory during one load.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 #include <thread>
 
 #include "foundation/NSURLSession.h"
+#include "support/LoopbackListener.h"
 
 namespace {
 
@@ -37,15 +36,9 @@ void resetPeak() {
 class FloodingPeer {
 public:
     explicit FloodingPeer(bool chunked) : chunked_(chunked) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof a;
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd_, 4);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length);
-        port_ = ntohs(a.sin_port);
+        const auto listener = orvex::test::listenOnLoopback(4);
+        fd_ = listener.fd;
+        port_ = listener.port;
         thread_ = std::thread([this] { serve(); });
     }
     ~FloodingPeer() {

@@ -1,7 +1,5 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 #include <thread>
 
 #include "foundation/NSURLSession.h"
+#include "support/LoopbackListener.h"
 
 using namespace foundation;
 
@@ -130,15 +129,9 @@ public:
 class SilentPeer {
 public:
     SilentPeer() {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof a;
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd, 8);
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-        port = ntohs(a.sin_port);
+        const auto listener = orvex::test::listenOnLoopback(8);
+        fd = listener.fd;
+        port = listener.port;
     }
     ~SilentPeer() { ::close(fd); }
     int fd = -1, port = 0;
