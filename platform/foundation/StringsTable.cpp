@@ -9,22 +9,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/NSStringEncoding.h"
 #include "foundation/PropertyList.h"
 
 namespace foundation {
 
 namespace {
-
-bool isValidUTF8(const std::string& text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    int32_t length = static_cast<int32_t>(text.size());
-    for (int32_t i = 0; i < length;) {
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
 
 // UTF-8 text of the bytes after an optional byte-order mark; nullopt for bytes in no encoding.
 std::optional<std::string> decodedText(const std::string& bytes, std::string* reason) {

@@ -1,25 +1,14 @@
 #include "foundation/URLComponents.h"
 
-#include <unicode/utf8.h>
+#include "foundation/NSStringEncoding.h"
 
 namespace foundation {
 
 namespace {
 
-bool isUTF8(const std::string& text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    for (std::int32_t i = 0; i < length;) {
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
-
 std::string decoded(const std::string& encoded) {
     std::string text = percentDecode(encoded);
-    return isUTF8(text) ? text : encoded;
+    return isValidUTF8(text) ? text : encoded;
 }
 
 }  // namespace
