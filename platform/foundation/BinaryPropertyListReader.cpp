@@ -143,28 +143,13 @@ private:
         if (wide && units > std::numeric_limits<std::uint64_t>::max() / 2) return damaged();
         std::uint64_t size = wide ? units * 2 : units;
         if (!holds(at, size)) return damaged();
-        std::string out;
-        out.reserve(static_cast<std::size_t>(size));
-        if (!wide) {
-            // Single bytes; anything past ASCII is read as Latin-1.
-            for (std::size_t i = 0; i < size; ++i) appendUTF8(out, static_cast<std::uint8_t>(bytes_[at + i]));
-        } else {
-            for (std::size_t i = 0; i < units; ++i) {
-                std::uint32_t unit = static_cast<std::uint32_t>(number(at + 2 * i, 2));
-                if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units) {
-                    std::uint32_t next = static_cast<std::uint32_t>(number(at + 2 * (i + 1), 2));
-                    if (next >= 0xDC00 && next < 0xE000) {
-                        appendUTF8(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
-                        ++i;
-                        continue;
-                    }
-                }
-                if (unit >= 0xD800 && unit < 0xE000) return fail("it holds a text that is not valid UTF-16");
-                appendUTF8(out, unit);
-            }
-        }
-        o.bytes = out.size();
-        o.value = Value(std::move(out));
+        // Single bytes: anything past ASCII is read as Latin-1. Wide ones: big-endian UTF-16.
+        auto out = stringWithData(reinterpret_cast<const std::uint8_t*>(bytes_.data() + at),
+                                  static_cast<std::size_t>(size),
+                                  wide ? NSUTF16BigEndianStringEncoding : NSISOLatin1StringEncoding);
+        if (!out) return fail("it holds a text that is not valid UTF-16");
+        o.bytes = out->size();
+        o.value = Value(std::move(*out));
         return true;
     }
 

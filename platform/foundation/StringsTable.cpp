@@ -1,8 +1,6 @@
 #include "foundation/StringsTable.h"
 
-#include <unicode/unistr.h>
 #include <unicode/utf16.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -25,22 +23,11 @@ std::optional<std::string> decodedText(const std::string& bytes, std::string* re
             *reason = "it ends inside a UTF-16 unit";
             return std::nullopt;
         }
-        std::u16string units;
-        units.reserve(bytes.size() / 2 - 1);
-        for (std::size_t i = 2; i < bytes.size(); i += 2) {
-            auto first = static_cast<uint8_t>(bytes[i]), second = static_cast<uint8_t>(bytes[i + 1]);
-            units.push_back(static_cast<char16_t>(bigEndian ? (first << 8 | second) : (second << 8 | first)));
-        }
-        for (std::size_t i = 0; i < units.size(); ++i) {
-            if (U16_IS_LEAD(units[i]) && i + 1 < units.size() && U16_IS_TRAIL(units[i + 1])) {
-                ++i;
-            } else if (U16_IS_SURROGATE(units[i])) {
-                *reason = "it holds an unpaired UTF-16 surrogate";
-                return std::nullopt;
-            }
-        }
-        std::string text;
-        icu::UnicodeString(units.data(), static_cast<int32_t>(units.size())).toUTF8String(text);
+        auto text =
+            stringWithData(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 2, bytes.size() - 2,
+                           bigEndian ? NSUTF16BigEndianStringEncoding : NSUTF16LittleEndianStringEncoding);
+        // Whole units: only a surrogate without its partner is left to refuse.
+        if (!text) *reason = "it holds an unpaired UTF-16 surrogate";
         return text;
     }
     std::string text = startsWith("\xEF\xBB\xBF") ? bytes.substr(3) : bytes;
@@ -192,13 +179,6 @@ private:
         return U16_GET_SUPPLEMENTARY(*unit, *trail);
     }
 
-    static void appendCodePoint(std::string& out, UChar32 c) {
-        char buffer[U8_MAX_LENGTH];
-        int32_t length = 0;
-        U8_APPEND_UNSAFE(buffer, length, c);
-        out.append(buffer, static_cast<std::size_t>(length));
-    }
-
     std::optional<std::string> readQuoted() {
         std::size_t opening = position_++;
         std::string out;
@@ -237,7 +217,7 @@ private:
                 case 'u': {
                     auto code = readUnicodeEscape();
                     if (!code) return std::nullopt;
-                    appendCodePoint(out, *code);
+                    appendUTF8(out, *code);
                     break;
                 }
                 default:
@@ -247,7 +227,7 @@ private:
                         for (int more = 0; more < 2 && peek() >= '0' && peek() <= '7'; ++more) {
                             code = code * 8 + (text_[position_++] - '0');
                         }
-                        appendCodePoint(out, code);
+                        appendUTF8(out, code);
                     } else {
                         // \" \\ \' and any other character stand for themselves.
                         out.push_back(e);
