@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "foundation/FSEventStream.h"
+#include "foundation/PathContainment.h"
 #include "foundation/SystemLog.h"
 
 namespace foundation {
@@ -18,13 +19,6 @@ namespace {
 constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY |
                                      IN_ATTRIB | IN_DELETE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW |
                                      IN_EXCL_UNLINK;
-
-bool isUnder(const std::string& path, const std::string& folder) {
-    if (path == folder) return true;
-    if (folder == "/") return true;
-    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-           path[folder.size()] == '/';
-}
 
 std::string joined(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
@@ -108,7 +102,7 @@ void FSEventJournal::addWatches(const std::string& root, bool reportContents) {
 
 void FSEventJournal::removeWatchesUnder(const std::string& folder) {
     for (auto it = folders_.begin(); it != folders_.end();) {
-        if (isUnder(it->second, folder)) {
+        if (isWithinFolder(it->second, folder)) {
             ::inotify_rm_watch(fd_, it->first);
             it = folders_.erase(it);
         } else {

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "foundation/FSEventJournal.h"
+#include "foundation/PathContainment.h"
 #include "foundation/SystemLog.h"
 
 namespace foundation {
@@ -18,11 +19,6 @@ std::string canonicalRoot(const std::string& path) {
     std::string text = (error ? absolute.lexically_normal() : canonical).string();
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     return text;
-}
-
-bool isUnderRoot(const std::string& path, const std::string& root) {
-    if (root == "/" || path == root) return true;
-    return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
 }
 
 constexpr FSEventStreamEventFlags kTrimmedFlags =
@@ -105,7 +101,7 @@ void FSEventStream::scheduleDelivery() {
 
 bool FSEventStream::covers(const std::string& path) const {
     for (const auto& root : roots_) {
-        if (isUnderRoot(path, root)) return true;
+        if (isWithinFolder(path, root)) return true;
     }
     return false;
 }

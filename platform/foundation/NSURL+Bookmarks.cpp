@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/NSURL.h"
+#include "foundation/PathContainment.h"
 #include "foundation/PropertyList.h"
 
 namespace foundation {
@@ -62,11 +63,6 @@ std::optional<std::string> homeFolder() {
     return home;
 }
 
-bool isWithin(const std::string& path, const std::string& folder) {
-    if (folder == "/") return true;
-    return path == folder || path.rfind(folder + "/", 0) == 0;
-}
-
 std::string parentOf(const std::string& path) {
     std::size_t slash = path.rfind('/');
     if (slash == 0 || slash == std::string::npos) return "/";
@@ -104,7 +100,7 @@ std::optional<Bookmark> decodeBookmark(const Value& data) {
 // Breadth-first search of one folder's tree for a regular file of the given identity. Symbolic links
 // are never followed and other devices never entered; every entry looked at spends the shared budget.
 class IdentitySearch {
-  public:
+public:
     IdentitySearch(FileIdentity target, int budget) : target_(target), budget_(budget) {}
 
     std::optional<std::string> searchTree(const std::string& root, std::optional<FileIdentity> skipped) {
@@ -118,7 +114,7 @@ class IdentitySearch {
     }
     bool exhausted() const { return budget_ <= 0; }
 
-  private:
+private:
     std::optional<std::string> searchFolder(const std::string& folder, std::optional<FileIdentity> skipped,
                                             std::deque<std::string>& folders) {
         int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -164,7 +160,8 @@ std::optional<std::string> searchForMovedFile(const Bookmark& bookmark) {
     for (;;) {
         if (auto found = search.searchTree(folder, searched)) return found;
         // Climb only inside the home folder, and never above it.
-        if (search.exhausted() || !home || folder == *home || !isWithin(folder, *home)) return std::nullopt;
+        if (search.exhausted() || !home || folder == *home || !isWithinFolder(folder, *home))
+            return std::nullopt;
         searched = directoryIdentity(folder);
         folder = parentOf(folder);
     }
