@@ -15,27 +15,15 @@ namespace feedkit {
 
 namespace {
 
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = foundation::asciiLowercase(c);
-    return out;
-}
-
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-    return text;
-}
+using foundation::asciiLowercase;
+using foundation::isXMLSpace;
+using foundation::trimmingXMLSpace;
 
 std::string_view unquoted(std::string_view text) {
-    text = trimmed(text);
+    text = trimmingXMLSpace(text);
     if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front())
         text = text.substr(1, text.size() - 2);
-    return trimmed(text);
+    return trimmingXMLSpace(text);
 }
 
 struct Mark {
@@ -66,7 +54,7 @@ struct Declared {
 std::optional<Declared> encodingDeclaration(const std::uint8_t* d, std::size_t n) {
     std::string_view head(reinterpret_cast<const char*>(d), std::min<std::size_t>(n, 1024));
     std::size_t start = 0;
-    while (start < head.size() && isSpace(head[start])) ++start;
+    while (start < head.size() && isXMLSpace(head[start])) ++start;
     if (head.substr(start, 5) != "<?xml") return std::nullopt;
     // To its "?>", or to the first ">" of a declaration that lacks the "?" (libxml2 still reads it).
     std::size_t end = head.find('>', start);
@@ -77,7 +65,7 @@ std::optional<Declared> encodingDeclaration(const std::uint8_t* d, std::size_t n
     std::size_t i = declaration.find('=', key);
     if (i == std::string_view::npos) return std::nullopt;
     ++i;
-    while (i < declaration.size() && isSpace(declaration[i])) ++i;
+    while (i < declaration.size() && isXMLSpace(declaration[i])) ++i;
     if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\'')) return std::nullopt;
     const std::size_t close = declaration.find(declaration[i], i + 1);
     if (close == std::string_view::npos) return std::nullopt;
@@ -87,8 +75,8 @@ std::optional<Declared> encodingDeclaration(const std::uint8_t* d, std::size_t n
 std::optional<std::string> declaredEncoding(const std::uint8_t* d, std::size_t n) {
     auto declared = encodingDeclaration(d, n);
     if (!declared) return std::nullopt;
-    return std::string(
-        trimmed(std::string_view(reinterpret_cast<const char*>(d) + declared->offset, declared->length)));
+    return std::string(trimmingXMLSpace(
+        std::string_view(reinterpret_cast<const char*>(d) + declared->offset, declared->length)));
 }
 
 bool isUTF8Label(const std::string& label) {
@@ -185,7 +173,8 @@ std::optional<std::string> DocumentDecoder::charsetOf(std::string_view contentTy
         const std::size_t next = parameter.find(';');
         if (next != std::string_view::npos) parameter = parameter.substr(0, next);
         const std::size_t equals = parameter.find('=');
-        if (equals != std::string_view::npos && lowered(trimmed(parameter.substr(0, equals))) == "charset") {
+        if (equals != std::string_view::npos &&
+            asciiLowercase(trimmingXMLSpace(parameter.substr(0, equals))) == "charset") {
             std::string_view value = unquoted(parameter.substr(equals + 1));
             if (!value.empty()) return std::string(value);
         }
@@ -199,14 +188,14 @@ DocumentDecoder::Decoded DocumentDecoder::decode(const std::uint8_t* data, std::
     std::string label;
     std::size_t markLength = 0;
     if (auto mark = byteOrderMark(data, size)) {
-        label = lowered(mark->encoding);
+        label = asciiLowercase(mark->encoding);
         markLength = mark->length;
     } else if (auto charset = charsetOf(contentType)) {
-        label = lowered(*charset);
+        label = asciiLowercase(*charset);
     } else if (const char* wide = unmarkedUTF16(data, size)) {
-        label = lowered(wide);
+        label = asciiLowercase(wide);
     } else if (auto declared = declaredEncoding(data, size)) {
-        label = lowered(*declared);
+        label = asciiLowercase(*declared);
         // A declaration read as ASCII cannot be telling the truth about UTF-16 or UTF-32.
         if (isWideLabel(label)) label = "utf-8";
     } else {
@@ -220,7 +209,7 @@ DocumentDecoder::Decoded DocumentDecoder::decode(const std::uint8_t* data, std::
     const std::size_t textSize = decoded.text ? decoded.text->size() : size - decoded.markLength;
     if (auto declared = encodingDeclaration(text, textSize)) {
         const std::string name(reinterpret_cast<const char*>(text) + declared->offset, declared->length);
-        if (!isUTF8Label(lowered(trimmed(name)))) {
+        if (!isUTF8Label(asciiLowercase(trimmingXMLSpace(name)))) {
             if (!decoded.text)
                 decoded = Decoded{std::string(reinterpret_cast<const char*>(text), textSize), 0};
             decoded.text->replace(declared->offset, declared->length, "UTF-8");

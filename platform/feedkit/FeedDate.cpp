@@ -1,11 +1,12 @@
 #include "feedkit/FeedDate.h"
 
 #include <array>
-#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "foundation/ASCII.h"
 
 namespace feedkit {
 
@@ -49,15 +50,8 @@ std::optional<double> secondsSinceReferenceDate(const CivilTime& t) {
            t.second;
 }
 
-std::string lowercase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+using foundation::asciiLowercase;
+using foundation::isASCIIDigit;
 
 // ".250" as 0.25, without the C library's locale-dependent number reading.
 double fractionValue(std::string_view digits) {
@@ -72,7 +66,7 @@ double fractionValue(std::string_view digits) {
 bool allDigits(std::string_view s) {
     if (s.empty()) return false;
     for (char c : s)
-        if (!isDigit(c)) return false;
+        if (!isASCIIDigit(c)) return false;
     return true;
 }
 
@@ -98,7 +92,7 @@ std::optional<int> numericZone(std::string_view z) {
     std::string digits;
     for (std::size_t i = 1; i < z.size(); ++i) {
         if (z[i] == ':' && i == 3) continue;
-        if (!isDigit(z[i])) return std::nullopt;
+        if (!isASCIIDigit(z[i])) return std::nullopt;
         digits += z[i];
     }
     int hours, minutes = 0;
@@ -136,7 +130,7 @@ std::optional<int> namedZone(const std::string& zone) {
 
 // "GMT+0100", "UTC-05:00" and the like, then plain named or numeric zones.
 std::optional<int> zoneOffset(std::string_view token) {
-    std::string lower = lowercase(token);
+    std::string lower = asciiLowercase(token);
     for (const char* prefix : {"gmt", "utc", "ut"}) {
         std::string_view p(prefix);
         if (lower.size() > p.size() && lower.compare(0, p.size(), p) == 0 &&
@@ -153,7 +147,7 @@ std::optional<int> monthNumber(std::string_view token) {
     static constexpr const char* fullMonths[] = {"january",   "february", "march",    "april",
                                                  "may",       "june",     "july",     "august",
                                                  "september", "october",  "november", "december"};
-    std::string lower = lowercase(token);
+    std::string lower = asciiLowercase(token);
     if (lower.size() > 1 && lower.back() == '.') lower.pop_back();
     for (int i = 0; i < 12; ++i)
         if (lower == months[i] || lower == fullMonths[i]) return i + 1;
@@ -165,7 +159,7 @@ bool isWeekday(std::string_view token) {
     static constexpr const char* days[] = {"mon",      "tue",    "wed",     "thu",       "fri",      "sat",
                                            "sun",      "monday", "tuesday", "wednesday", "thursday", "friday",
                                            "saturday", "sunday", "tues",    "thur",      "thurs"};
-    std::string lower = lowercase(token);
+    std::string lower = asciiLowercase(token);
     if (!lower.empty() && lower.back() == '.') lower.pop_back();
     for (const char* d : days)
         if (lower == d) return true;
@@ -292,7 +286,7 @@ std::optional<double> FeedDate::fromRFC3339(std::string_view text) {
         t.second = *second;
         if (pos < text.size() && (text[pos] == '.' || text[pos] == ',')) {
             std::size_t start = ++pos;
-            while (pos < text.size() && isDigit(text[pos])) ++pos;
+            while (pos < text.size() && isASCIIDigit(text[pos])) ++pos;
             if (pos == start) return std::nullopt;
             t.second += fractionValue(text.substr(start, pos - start));
         }

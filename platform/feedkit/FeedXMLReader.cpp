@@ -15,6 +15,7 @@
 #include "feedkit/DocumentDecoder.h"
 #include "feedkit/FeedDate.h"
 #include "feedkit/ReferenceRewriter.h"
+#include "foundation/ASCII.h"
 #include "foundation/Base64.h"
 #include "foundation/XMLLibrary.h"
 
@@ -37,16 +38,9 @@ std::string_view namespaceOf(xmlNodePtr node) {
     return node->ns == nullptr ? std::string_view() : view(node->ns->href);
 }
 
-bool isXMLSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 std::optional<std::string> trimmed(std::optional<std::string> text) {
     if (!text) return text;
-    std::size_t begin = 0, end = text->size();
-    while (begin < end && isXMLSpace((*text)[begin])) ++begin;
-    while (end > begin && isXMLSpace((*text)[end - 1])) --end;
-    return text->substr(begin, end - begin);
+    return std::string(foundation::trimmingXMLSpace(*text));
 }
 
 std::optional<std::string> attribute(xmlNodePtr element, const char* name) {

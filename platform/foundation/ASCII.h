@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace foundation {
 
 // ASCII character classes for the readers of markup and headers, whatever the C locale says.
@@ -17,6 +20,21 @@ constexpr bool isASCIIHexDigit(char c) {
 }
 constexpr char asciiLowercase(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+inline std::string asciiLowercase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = asciiLowercase(c);
+    return out;
+}
+
+// Space, tab, line feed and carriage return: the white space of XML, and what HTML parsers skip.
+constexpr bool isXMLSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+constexpr std::string_view trimmingXMLSpace(std::string_view text) {
+    while (!text.empty() && isXMLSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isXMLSpace(text.back())) text.remove_suffix(1);
+    return text;
 }
 
 }  // namespace foundation

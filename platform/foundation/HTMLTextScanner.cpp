@@ -213,10 +213,6 @@ public:
     }
 };
 
-// The white space the parser skips inside tags.
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
 // Characters the parser would also take into a name, where the scanner's names stop.
 bool continuesParserName(char c) {
     return c == ':' || c == '-' || c == '_' || c == '.' || static_cast<unsigned char>(c) >= 0x80;
@@ -407,8 +403,8 @@ private:
     // Past the attributes and the tag's end; the values themselves carry no text.
     bool skipAttributes(std::size_t& i, bool& selfClosing) {
         for (;;) {
-            const bool separated = isBlank(at(i));
-            while (isBlank(at(i))) ++i;
+            const bool separated = isXMLSpace(at(i));
+            while (isXMLSpace(at(i))) ++i;
             const char c = at(i);
             if (c == '>') {
                 ++i;
@@ -429,10 +425,10 @@ private:
             if (i - nameStart > kLongestAttributeName || static_cast<unsigned char>(at(i)) >= 0x80)
                 return false;
             std::size_t afterName = i;
-            while (isBlank(at(afterName))) ++afterName;
+            while (isXMLSpace(at(afterName))) ++afterName;
             if (at(afterName) != '=') continue;
             i = afterName + 1;
-            while (isBlank(at(i))) ++i;
+            while (isXMLSpace(at(i))) ++i;
             const char quote = at(i);
             if (quote == '"' || quote == '\'') {
                 const std::size_t close = text_.find(quote, i + 1);
@@ -440,7 +436,7 @@ private:
                 i = close + 1;
             } else {
                 const std::size_t valueStart = i;
-                while (!atEnd(i) && !isBlank(text_[i]) && text_[i] != '>') ++i;
+                while (!atEnd(i) && !isXMLSpace(text_[i]) && text_[i] != '>') ++i;
                 if (i == valueStart || atEnd(i)) return false;
             }
         }
@@ -450,7 +446,7 @@ private:
         std::size_t i = position_ + 2;
         NameKey name{};
         if (!isASCIILetter(at(i)) || !readName(i, name)) return false;
-        while (isBlank(at(i))) ++i;
+        while (isXMLSpace(at(i))) ++i;
         if (at(i) != '>') return false;
         const int id = table_.idOf(name);
         if (id < 0 || table_[id].isVoid) return false;

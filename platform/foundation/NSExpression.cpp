@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "foundation/ASCII.h"
 #include "foundation/SystemLog.h"
 
 namespace foundation {
@@ -36,9 +37,7 @@ public:
 
 private:
     void skipSpaces() {
-        while (at_ < text_.size() &&
-               (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
-            ++at_;
+        while (at_ < text_.size() && isXMLSpace(text_[at_])) ++at_;
     }
     bool take(const char* token) {
         skipSpaces();

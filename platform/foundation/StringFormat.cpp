@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/ASCII.h"
 #include "foundation/NSLocale.h"
 #include "foundation/SystemLog.h"
 
@@ -85,10 +86,6 @@ std::string_view codePointPrefix(std::string_view text, std::size_t count) {
     return text;
 }
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 struct Specifier {
     bool leftAlign = false, plus = false, space = false, alternate = false, zero = false, grouping = false;
     int width = -1;      // -1: none
@@ -134,9 +131,9 @@ private:
     // Reads "<digits>" (returns -1 when none); false when the number is out of bounds.
     bool readNumber(std::size_t& i, int& number) {
         number = -1;
-        if (i >= format_.size() || !isDigit(format_[i])) return true;
+        if (i >= format_.size() || !isASCIIDigit(format_[i])) return true;
         long value = 0;
-        while (i < format_.size() && isDigit(format_[i])) {
+        while (i < format_.size() && isASCIIDigit(format_[i])) {
             value = value * 10 + (format_[i] - '0');
             if (value > kLargestWidth) return false;
             ++i;
@@ -340,9 +337,9 @@ private:
     std::string grouped(const std::string& text) {
         if (!separators_ || separators_->grouping.empty()) return text;
         std::size_t begin = 0;
-        while (begin < text.size() && !isDigit(text[begin])) ++begin;
+        while (begin < text.size() && !isASCIIDigit(text[begin])) ++begin;
         std::size_t end = begin;
-        while (end < text.size() && isDigit(text[end])) ++end;
+        while (end < text.size() && isASCIIDigit(text[end])) ++end;
         std::string out = text.substr(0, begin);
         for (std::size_t k = begin; k < end; ++k) {
             out += text[k];
