@@ -18,6 +18,13 @@ constexpr bool isASCIIAlphanumeric(char c) {
 constexpr bool isASCIIHexDigit(char c) {
     return isASCIIDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
+// The value of a hexadecimal digit of either case; -1 for any other character.
+constexpr int asciiHexValue(char c) {
+    if (isASCIIDigit(c)) return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
 constexpr char asciiLowercase(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }

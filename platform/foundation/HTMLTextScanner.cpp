@@ -341,16 +341,8 @@ private:
         std::uint32_t value = 0;
         while (i - digitsStart < 8) {
             const char c = at(i);
-            int digit;
-            if (isASCIIDigit(c)) {
-                digit = c - '0';
-            } else if (hexadecimal && c >= 'a' && c <= 'f') {
-                digit = c - 'a' + 10;
-            } else if (hexadecimal && c >= 'A' && c <= 'F') {
-                digit = c - 'A' + 10;
-            } else {
-                break;
-            }
+            const int digit = hexadecimal ? asciiHexValue(c) : (isASCIIDigit(c) ? c - '0' : -1);
+            if (digit < 0) break;
             value = value * (hexadecimal ? 16 : 10) + static_cast<std::uint32_t>(digit);
             ++i;
         }

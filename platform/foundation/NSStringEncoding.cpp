@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "foundation/ASCII.h"
+
 namespace foundation {
 
 namespace {
@@ -189,12 +191,6 @@ std::optional<Bytes> encodeNonLossyASCII(std::string_view text) {
 std::optional<std::string> decodeNonLossyASCII(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint16_t> units;
     units.reserve(size);
-    const auto hexDigit = [](std::uint8_t c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
     for (std::size_t k = 0; k < size;) {
         const std::uint8_t c = data[k];
         if (c >= 0x80) return std::nullopt;
@@ -209,7 +205,7 @@ std::optional<std::string> decodeNonLossyASCII(const std::uint8_t* data, std::si
         } else if (k + 5 < size && data[k + 1] == 'u') {
             int value = 0;
             for (std::size_t d = 2; d < 6; ++d) {
-                const int digit = hexDigit(data[k + d]);
+                const int digit = asciiHexValue(static_cast<char>(data[k + d]));
                 if (digit < 0) return std::nullopt;
                 value = value * 16 + digit;
             }

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "foundation/ASCII.h"
+
 namespace foundation {
 
 namespace {
@@ -23,15 +25,6 @@ bool isUnreserved(unsigned char c) {
 }
 bool isSubDelimiter(unsigned char c) {
     return c && std::strchr("!$&'()*+,;=", c);
-}
-bool isHexDigit(unsigned char c) {
-    return std::isxdigit(c) != 0;
-}
-
-int hexValue(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return c - 'A' + 10;
 }
 
 // Path characters of RFC 3986 stay; everything else is escaped.
@@ -54,7 +47,8 @@ bool hasOnlyURLCharacters(const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == '%') {
-            if (i + 2 >= text.size() || !isHexDigit(text[i + 1]) || !isHexDigit(text[i + 2])) return false;
+            if (i + 2 >= text.size() || !isASCIIHexDigit(text[i + 1]) || !isASCIIHexDigit(text[i + 2]))
+                return false;
             i += 2;
             continue;
         }
@@ -80,8 +74,8 @@ std::string percentDecode(const std::string& text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '%' && i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2])) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+        if (c == '%' && i + 2 < text.size() && isASCIIHexDigit(text[i + 1]) && isASCIIHexDigit(text[i + 2])) {
+            out += static_cast<char>(asciiHexValue(text[i + 1]) * 16 + asciiHexValue(text[i + 2]));
             i += 2;
         } else {
             out += static_cast<char>(c);

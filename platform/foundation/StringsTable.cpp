@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/ASCII.h"
 #include "foundation/NSStringEncoding.h"
 #include "foundation/PropertyList.h"
 
@@ -142,10 +143,7 @@ private:
         uint32_t unit = 0;
         for (int digit = 0; digit < 4; ++digit) {
             char c = peek();
-            int v = (c >= '0' && c <= '9')   ? c - '0'
-                    : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                    : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                             : -1;
+            int v = asciiHexValue(c);
             if (v < 0) {
                 fail("a \\U escape needs four hexadecimal digits");
                 return std::nullopt;

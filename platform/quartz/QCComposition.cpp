@@ -5,6 +5,7 @@
 #include <set>
 
 #include "appkit/NSImage.h"
+#include "foundation/ASCII.h"
 #include "foundation/InputFile.h"
 #include "foundation/PropertyList.h"
 
@@ -47,20 +48,14 @@ std::optional<appkit::NSRect> frameWithValue(const Value& value) {
     return appkit::NSMakeRect(numbers[0], numbers[1], numbers[2], numbers[3]);
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 std::optional<QCColor> QCColor::colorWithText(const std::string& text) {
     if ((text.size() != 7 && text.size() != 9) || text[0] != '#') return std::nullopt;
     double channels[4] = {0, 0, 0, 1};
     for (std::size_t i = 0; i * 2 + 1 < text.size(); ++i) {
-        const int high = hexDigit(text[1 + i * 2]), low = hexDigit(text[2 + i * 2]);
+        const int high = foundation::asciiHexValue(text[1 + i * 2]),
+                  low = foundation::asciiHexValue(text[2 + i * 2]);
         if (high < 0 || low < 0) return std::nullopt;
         channels[i] = (high * 16 + low) / 255.0;
     }
