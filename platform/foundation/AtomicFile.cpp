@@ -45,19 +45,6 @@ std::string temporaryName(const std::string& target) {
     return name;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool failWith(std::string* reason, std::string why) {
     if (reason) *reason = std::move(why);
     return false;
@@ -121,7 +108,7 @@ bool AtomicFile::replaceAt(const std::string& path, std::string_view bytes, mode
         return failWith(reason, std::strerror(error));
     };
     if (::fchmod(fd.get(), permissions) != 0) return fail(errno);
-    if (!writeAll(fd.get(), bytes)) return fail(errno);
+    if (!writeAll(fd.get(), bytes.data(), bytes.size())) return fail(errno);
     if (::fsync(fd.get()) != 0) return fail(errno);
     if (::close(fd.release()) != 0) return fail(errno);
     if (::rename(temporary.c_str(), target->c_str()) != 0) return fail(errno);

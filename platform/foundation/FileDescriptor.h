@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
+
 namespace foundation {
 
 // Owns a file descriptor and closes it on every path out of a scope.
@@ -33,5 +36,23 @@ public:
 private:
     int fd_;
 };
+
+// Writes all `size` bytes, going on after interruptions. False with errno set when a write fails; one
+// that takes no bytes fails too (as EIO) rather than being retried for ever.
+inline bool writeAll(int fd, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::size_t written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd, bytes + written, size - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 }  // namespace foundation

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 
+#include "foundation/FileDescriptor.h"
+
 namespace foundation {
 
 namespace {
@@ -64,14 +66,8 @@ NSFileHandle::Bytes NSFileHandle::readDataAvailableNow() {
 }
 
 bool NSFileHandle::writeData(const Bytes& data) {
-    std::size_t written = 0;
-    while (fd_ >= 0 && written < data.size()) {
-        ssize_t n = ::write(fd_, data.data() + written, data.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        written += static_cast<std::size_t>(n);
-    }
-    return written == data.size();
+    if (fd_ < 0) return data.empty();
+    return writeAll(fd_, data.data(), data.size());
 }
 
 void NSFileHandle::closeFile() {
