@@ -82,25 +82,19 @@ std::optional<std::string> AtomicFile::writtenPath(const std::string& path, std:
 bool AtomicFile::write(const std::string& path, std::string_view bytes, mode_t mode, std::string* reason) {
     auto target = writtenPath(path, reason);
     if (!target) return false;
-    return replaceAt(*target, bytes, mode, reason);
+    return replace(*target, bytes, mode, reason);
 }
 
 bool AtomicFile::replace(const std::string& path, std::string_view bytes, mode_t mode, std::string* reason) {
-    return replaceAt(path, bytes, mode, reason);
-}
-
-bool AtomicFile::replaceAt(const std::string& path, std::string_view bytes, mode_t mode,
-                           std::string* reason) {
-    const std::string* target = &path;
     mode_t permissions = mode & 07777;
     struct stat existing {};
     // A link in the way is replaced like a missing file.
-    if (::lstat(target->c_str(), &existing) == 0 && !S_ISLNK(existing.st_mode)) {
+    if (::lstat(path.c_str(), &existing) == 0 && !S_ISLNK(existing.st_mode)) {
         if (!S_ISREG(existing.st_mode)) return failWith(reason, "it is not a regular file");
         permissions = existing.st_mode & 07777;
     }
 
-    std::string temporary = inFolder(folderOf(*target), temporaryName(*target) + "XXXXXX");
+    std::string temporary = inFolder(folderOf(path), temporaryName(path) + "XXXXXX");
     FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd.valid()) return failWith(reason, std::strerror(errno));
     auto fail = [&](int error) {
@@ -111,9 +105,9 @@ bool AtomicFile::replaceAt(const std::string& path, std::string_view bytes, mode
     if (!writeAll(fd.get(), bytes.data(), bytes.size())) return fail(errno);
     if (::fsync(fd.get()) != 0) return fail(errno);
     if (::close(fd.release()) != 0) return fail(errno);
-    if (::rename(temporary.c_str(), target->c_str()) != 0) return fail(errno);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) return fail(errno);
     // The rename itself must reach the disk before we report success.
-    FileDescriptor folder(::open(folderOf(*target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor folder(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid() || ::fsync(folder.get()) != 0) return failWith(reason, std::strerror(errno));
     return true;
 }

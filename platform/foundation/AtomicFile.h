@@ -33,11 +33,6 @@ public:
     // Removes temporary files that writers of `path` left when they died. Only safe while the caller
     // holds a lock that every writer of `path` takes: otherwise another writer's file could go.
     static void removeStaleTemporaryFiles(const std::string& path);
-
-private:
-    // Puts a new file with `bytes` at `target` (which is not followed if it is a link).
-    static bool replaceAt(const std::string& target, std::string_view bytes, mode_t mode,
-                          std::string* reason);
 };
 
 }  // namespace foundation
