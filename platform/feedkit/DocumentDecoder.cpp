@@ -145,23 +145,24 @@ std::optional<std::string> converted(const std::uint8_t* d, std::size_t n, const
     return out;
 }
 
+// The text after the mark read as UTF-8: left in place when it is valid, else converted.
+DocumentDecoder::Decoded readAsUTF8(const std::uint8_t* data, std::size_t size, std::size_t markLength) {
+    const std::uint8_t* body = data + markLength;
+    const std::size_t bodySize = size - markLength;
+    if (foundation::isValidUTF8(std::string_view(reinterpret_cast<const char*>(body), bodySize)))
+        return DocumentDecoder::Decoded{std::nullopt, markLength};
+    return DocumentDecoder::Decoded{converted(body, bodySize, "UTF-8"), 0};
+}
+
 DocumentDecoder::Decoded asUTF8(const std::uint8_t* data, std::size_t size, const std::string& label,
                                 std::size_t markLength) {
-    using Decoded = DocumentDecoder::Decoded;
-    if (isUTF8Label(label)) {
-        if (foundation::isValidUTF8(
-                std::string_view(reinterpret_cast<const char*>(data) + markLength, size - markLength)))
-            return Decoded{std::nullopt, markLength};
-        return Decoded{converted(data + markLength, size - markLength, "UTF-8"), 0};
-    }
-    const std::uint8_t* body = isWideLabel(label) ? data : data + markLength;
-    const std::size_t bodySize = isWideLabel(label) ? size : size - markLength;
-    if (auto text = converted(body, bodySize, converterName(label))) return Decoded{std::move(text), 0};
+    if (isUTF8Label(label)) return readAsUTF8(data, size, markLength);
+    // The wide converters read their own mark.
+    const std::size_t skipped = isWideLabel(label) ? 0 : markLength;
+    if (auto text = converted(data + skipped, size - skipped, converterName(label)))
+        return DocumentDecoder::Decoded{std::move(text), 0};
     // An encoding nobody knows: read as UTF-8, which most such documents are.
-    if (foundation::isValidUTF8(
-            std::string_view(reinterpret_cast<const char*>(data) + markLength, size - markLength)))
-        return Decoded{std::nullopt, markLength};
-    return Decoded{converted(data + markLength, size - markLength, "UTF-8"), 0};
+    return readAsUTF8(data, size, markLength);
 }
 
 }  // namespace
