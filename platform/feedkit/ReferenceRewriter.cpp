@@ -105,7 +105,7 @@ private:
     // at a time, and article HTML is most of a feed.
     void liftCDATA() {
         const std::size_t end = in_.find("]]>", pos_ + 9);
-        if (end == std::string_view::npos || !liftCDATA_) return skipPast("]]>", 9);
+        if (end == std::string_view::npos) return skipPast("]]>", 9);
         const std::string_view text = in_.substr(pos_ + 9, end - pos_ - 9);
         replace(pos_, end + 3 - pos_, [&](std::string& out) {
             out += ReferenceRewriter::kCDATAMarker;
@@ -223,7 +223,6 @@ private:
     bool hasInternalSubset_ = false;
     std::optional<std::string> out_;
     std::vector<std::string_view> sections_;
-    bool liftCDATA_ = true;
 };
 
 }  // namespace
