@@ -237,7 +237,7 @@ private:
 
     AtomFeed readFeed(xmlNodePtr root) const {
         AtomFeed feed;
-        bool title = false, subtitle = false, updated = false, modified = false;
+        bool title = false, subtitle = false, updated = false;
         forEachChildElement(root, [&](xmlNodePtr child) {
             if (!own_.owns(child)) return;
             std::string_view name = localName(child);
@@ -250,8 +250,7 @@ private:
             } else if (name == "link") {
                 feed.links.push_back(AtomFeed::Link{attribute(child, "href")});
             } else if (name == (legacy_ ? "modified" : "updated")) {
-                keepFirst(feed.updated, legacy_ ? modified : updated,
-                          [&] { return isoDate(trimmed(textOf(child))); });
+                keepFirst(feed.updated, updated, [&] { return isoDate(trimmed(textOf(child))); });
             }
         });
         return feed;
