@@ -184,9 +184,9 @@ std::string NSDateFormatter::stringFromDate(double date) const {
         format->format(icuDate(date), text);
         return utf8(text);
     }
-    auto format = makeFormat(locale, usesStyles_, dateFormat_, dateStyle_, timeStyle_, timeZone_);
+    auto format = makeFormat(locale, true, dateFormat_, dateStyle_, timeStyle_, timeZone_);
     if (!format) return {};
-    if (usesStyles_ && doesRelativeDateFormatting_ && dateStyle_ != NSDateFormatterStyle::NoStyle) {
+    if (doesRelativeDateFormatting_ && dateStyle_ != NSDateFormatterStyle::NoStyle) {
         if (auto days = dayDifferenceFromNow(*format, date)) {
             icu::UnicodeString word = nearDayWord(locale, *days);
             if (!word.isEmpty())
