@@ -268,12 +268,18 @@ std::optional<double> NSCalendar::dateBySettingHour(std::int64_t hour, std::int6
 }
 
 bool NSCalendar::isDate(double date1, double date2, NSCalendarUnit granularity) const {
-    auto first = calendarAt(*this, date1);
-    auto second = calendarAt(*this, date2);
-    if (!first || !second) return false;
-    for (UCalendarDateFields field : fieldsDownTo(granularity)) {
-        UErrorCode status = U_ZERO_ERROR;
-        if (first->get(field, status) != second->get(field, status) || U_FAILURE(status)) return false;
+    auto calendar = calendarAt(*this, date1);
+    if (!calendar || !isWithinCalendarRange(date2)) return false;
+    // One calendar: the fields at the first date, then the same fields once it is moved to the second.
+    const std::vector<UCalendarDateFields> fields = fieldsDownTo(granularity);
+    std::vector<std::int32_t> first;
+    first.reserve(fields.size());
+    UErrorCode status = U_ZERO_ERROR;
+    for (UCalendarDateFields field : fields) first.push_back(calendar->get(field, status));
+    calendar->setTime(icuDate(date2), status);
+    if (U_FAILURE(status)) return false;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (calendar->get(fields[i], status) != first[i] || U_FAILURE(status)) return false;
     }
     return true;
 }

@@ -52,6 +52,16 @@ TEST_F(NSCalendarBerlinTest, DaysKeepTheTimeOfDayAcrossDaylightSavingWhileHoursA
     EXPECT_EQ(calendar->components(NSCalendarUnitHour, saturdayStart, mondayStart)->hour, 47);
 }
 
+TEST_F(NSCalendarBerlinTest, SameDayIsJudgedInTheCalendarsTimeZone) {
+    // 23:30 and 00:30 in Berlin: one UTC day, two Berlin days.
+    const double lateEvening = kBeforeSpringForward + 11.5 * kHour, afterMidnight = lateEvening + kHour;
+    EXPECT_TRUE(calendar->isDate(kBeforeSpringForward, lateEvening, NSCalendarUnitDay));
+    EXPECT_FALSE(calendar->isDate(lateEvening, afterMidnight, NSCalendarUnitDay));
+    EXPECT_TRUE(calendar->isDate(lateEvening, afterMidnight, NSCalendarUnitMonth));
+    EXPECT_FALSE(calendar->isDate(lateEvening, std::nan(""), NSCalendarUnitEra));
+    EXPECT_FALSE(calendar->isDate(std::nan(""), lateEvening, NSCalendarUnitEra));
+}
+
 TEST_F(NSCalendarBerlinTest, SettingATimeTakesTheEndOfAGapAndTheFirstOfARepeatedHour) {
     const double sunday = kBeforeSpringForward + 23 * kHour;
     EXPECT_EQ(calendar->dateBySettingHour(2, 30, 0, sunday),
