@@ -479,8 +479,7 @@ void TerminalSheet::scheduleRedraw() {
     redrawTimer_ = loop_.schedule(kRedrawSeconds, [weak] {
         auto sheet = weak.lock();
         if (!sheet || sheet->ended_) return;
-        sheet->redraw();
-        sheet->scheduleRedraw();
+        sheet->scheduleRedraw();  // which draws the frame
     });
     redraw();
 }
