@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <functional>
 
 #include "TerminalStyle.h"
+#include "ViewControls.h"
 #include "appkit/NSAlert.h"
 #include "appkit/NSButton.h"
 #include "appkit/NSEvent.h"
@@ -151,14 +151,8 @@ void TerminalAlertPresenter::handleKey(const appkit::NSEvent& event) {
 }
 
 std::vector<std::shared_ptr<appkit::NSControl>> TerminalAlertPresenter::accessoryControls() const {
-    std::vector<std::shared_ptr<appkit::NSControl>> found;
-    std::function<void(const std::shared_ptr<appkit::NSView>&)> visit =
-        [&](const std::shared_ptr<appkit::NSView>& v) {
-            if (auto control = std::dynamic_pointer_cast<appkit::NSControl>(v)) found.push_back(control);
-            for (const auto& child : v->subviews()) visit(child);
-        };
-    if (!alerts_.empty() && alerts_.back()->accessoryView()) visit(alerts_.back()->accessoryView());
-    return found;
+    if (alerts_.empty()) return {};
+    return controlsInViewTree(alerts_.back()->accessoryView());
 }
 
 std::vector<std::string> TerminalAlertPresenter::frameLines() const {

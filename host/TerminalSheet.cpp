@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 
 #include "TerminalAlertPresenter.h"
 #include "TerminalStyle.h"
+#include "ViewControls.h"
 #include "appkit/NSAlert.h"
 #include "appkit/NSApplication.h"
 #include "appkit/NSButton.h"
@@ -434,13 +434,7 @@ void TerminalSheet::presentOpenPanel(const std::shared_ptr<appkit::NSOpenPanel>&
 // MARK: Controls and focus
 
 std::vector<std::shared_ptr<NSControl>> TerminalSheet::controls() const {
-    std::vector<std::shared_ptr<NSControl>> found;
-    std::function<void(const std::shared_ptr<appkit::NSView>&)> visit =
-        [&](const std::shared_ptr<appkit::NSView>& view) {
-            if (auto control = std::dynamic_pointer_cast<NSControl>(view)) found.push_back(control);
-            for (const auto& subview : view->subviews()) visit(subview);
-        };
-    if (auto content = sheet_->contentView()) visit(content);
+    auto found = controlsInViewTree(sheet_->contentView());
     // The window's reading order: top to bottom, then left to right.
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
         if (std::fabs(a->frame().maxY() - b->frame().maxY()) > 2) {
@@ -485,8 +479,7 @@ void TerminalSheet::scheduleRedraw() {
     redrawTimer_ = loop_.schedule(kRedrawSeconds, [weak] {
         auto sheet = weak.lock();
         if (!sheet || sheet->ended_) return;
-        sheet->redraw();
-        sheet->scheduleRedraw();
+        sheet->scheduleRedraw();  // which draws the frame
     });
     redraw();
 }

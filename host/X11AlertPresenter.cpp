@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ViewControls.h"
 #include "X11EventTranslator.h"
 #include "appkit/NSAlert.h"
 #include "appkit/NSButton.h"
@@ -23,13 +24,6 @@ namespace {
 
 constexpr int kMargin = 16, kLine = 20, kButtonHeight = 26, kFieldHeight = 24;
 constexpr X11Connection::XID kButtonRegion = 0, kControlRegion = 1;
-
-void collectControls(const std::shared_ptr<appkit::NSView>& view,
-                     std::vector<std::shared_ptr<appkit::NSControl>>& out) {
-    if (!view) return;
-    if (auto control = std::dynamic_pointer_cast<appkit::NSControl>(view)) out.push_back(control);
-    for (const auto& child : view->subviews()) collectControls(child, out);
-}
 
 // An X key as the platform's key event: its virtual key code and its text.
 std::shared_ptr<appkit::NSEvent> keyEvent(XKeyEvent key) {
@@ -180,9 +174,7 @@ void X11AlertPresenter::handle(const XEvent& event) {
                 if (r.kind == kButtonRegion) {
                     alert->pressButtonAtIndex(r.index);
                 } else {
-                    std::vector<std::shared_ptr<appkit::NSControl>> controls;
-                    collectControls(alert->accessoryView(), controls);
-                    if (r.index < controls.size()) alert->window()->makeFirstResponder(controls[r.index]);
+                    alert->window()->makeFirstResponder(r.control);
                 }
                 break;
             }
@@ -222,8 +214,7 @@ void X11AlertPresenter::layOut(cairo_t* cr) {
         cairo_move_to(cr, kMargin, y);
         cairo_show_text(cr, alert_->informativeText().c_str());
     }
-    std::vector<std::shared_ptr<appkit::NSControl>> controls;
-    collectControls(alert_->accessoryView(), controls);
+    const auto controls = controlsInViewTree(alert_->accessoryView());
     auto focused = alert_->window()->firstResponder();
     y += 12;
     for (std::size_t i = 0; i < controls.size(); ++i) {
@@ -249,7 +240,7 @@ void X11AlertPresenter::layOut(cairo_t* cr) {
         cairo_set_source_rgb(cr, placeholder ? 0.6 : 0, placeholder ? 0.6 : 0, placeholder ? 0.6 : 0);
         cairo_move_to(cr, kMargin + 6, y + 17);
         cairo_show_text(cr, text.c_str());
-        regions_.push_back({kControlRegion, i, kMargin, y, width, kFieldHeight});
+        regions_.push_back({kControlRegion, i, kMargin, y, width, kFieldHeight, controls[i]});
         y += kFieldHeight + 8;
     }
     // The buttons from the right, the first (default) one rightmost, as the platform places them.
@@ -271,7 +262,7 @@ void X11AlertPresenter::layOut(cairo_t* cr) {
         cairo_set_source_rgb(cr, isDefault ? 1 : 0, isDefault ? 1 : 0, isDefault ? 1 : 0);
         cairo_move_to(cr, x + (width - extents.x_advance) / 2, buttonsY + 18);
         cairo_show_text(cr, button->title().c_str());
-        regions_.push_back({kButtonRegion, i, x, buttonsY, width, kButtonHeight});
+        regions_.push_back({kButtonRegion, i, x, buttonsY, width, kButtonHeight, nullptr});
         x -= 10;
     }
 }

@@ -9,6 +9,10 @@
 #include "appkit/NSGeometry.h"
 #include "foundation/NSRunLoop.h"
 
+namespace appkit {
+class NSControl;
+}
+
 union _XEvent;
 struct _cairo;
 
@@ -34,9 +38,10 @@ public:
 
 private:
     struct Region {
-        X11Connection::XID kind;  // 0: a button, 1: an accessory control
+        X11Connection::XID kind;  // 0: a button (at `index`), 1: an accessory control
         std::size_t index;
         int x, y, width, height;
+        std::shared_ptr<appkit::NSControl> control;  // the accessory control's
     };
     void drainEvents();
     void handle(const _XEvent& event);

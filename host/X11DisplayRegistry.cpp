@@ -1,5 +1,7 @@
 #include "X11DisplayRegistry.h"
 
+#include <algorithm>
+
 #include "X11Connection.h"
 #include "foundation/SystemLog.h"
 // Last: Xlib's macros (Bool, None, Status...) would rename what the platform headers declare.
@@ -12,20 +14,17 @@ namespace {
 // The base block is all the reader needs; extension blocks are not fetched.
 constexpr long kEDIDLongs = coregraphics::EDID::blockSize / 4;
 
-std::string outputName(Display* display, Window root, RROutput output) {
+std::string outputName(Display* display, XRRScreenResources* resources, RROutput output) {
     std::string name;
-    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
     if (!resources) return name;
     if (XRROutputInfo* info = XRRGetOutputInfo(display, resources, output)) {
         name.assign(info->name, static_cast<std::size_t>(info->nameLen));
         XRRFreeOutputInfo(info);
     }
-    XRRFreeScreenResources(resources);
     return name;
 }
 
-std::optional<std::string> edidBytes(Display* display, RROutput output) {
-    const Atom edid = XInternAtom(display, "EDID", True);
+std::optional<std::string> edidBytes(Display* display, Atom edid, RROutput output) {
     if (edid == None) return std::nullopt;
     Atom type = None;
     int format = 0;
@@ -46,12 +45,19 @@ std::optional<std::string> edidBytes(Display* display, RROutput output) {
 std::vector<coregraphics::DisplayRegistry::Display> X11DisplayRegistry::displays(
     X11Connection& connection, const std::vector<X11Monitor>& monitors) {
     std::vector<coregraphics::DisplayRegistry::Display> displays;
+    Display* display = connection.display();
+    const bool anyOutput =
+        std::any_of(monitors.begin(), monitors.end(), [](const X11Monitor& m) { return m.output != 0; });
+    // One round trip each for all monitors.
+    XRRScreenResources* resources =
+        anyOutput ? XRRGetScreenResourcesCurrent(display, connection.rootWindow()) : nullptr;
+    const Atom edid = anyOutput ? XInternAtom(display, "EDID", True) : None;
     for (const auto& monitor : monitors) {
         coregraphics::DisplayRegistry::Display d{monitor.displayNumber, monitor.name, std::nullopt};
         if (monitor.output) {
-            std::string name = outputName(connection.display(), connection.rootWindow(), monitor.output);
+            std::string name = outputName(display, resources, monitor.output);
             if (!name.empty()) d.connector = name;
-            if (auto bytes = edidBytes(connection.display(), monitor.output)) {
+            if (auto bytes = edidBytes(display, edid, monitor.output)) {
                 std::string reason;
                 d.edid = coregraphics::EDID::parse(*bytes, &reason);
                 if (!d.edid)
@@ -60,6 +66,7 @@ std::vector<coregraphics::DisplayRegistry::Display> X11DisplayRegistry::displays
         }
         displays.push_back(std::move(d));
     }
+    if (resources) XRRFreeScreenResources(resources);
     return displays;
 }
 

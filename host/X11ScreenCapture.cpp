@@ -18,12 +18,21 @@ int shiftOf(unsigned long mask) {
     return shift;
 }
 
-// One colour channel scaled to 8 bits.
-std::uint32_t channel(unsigned long pixel, unsigned long mask) {
-    if (!mask) return 0;
-    const unsigned long top = mask >> shiftOf(mask);
-    return static_cast<std::uint32_t>(((pixel & mask) >> shiftOf(mask)) * 255 / top);
-}
+// One colour channel of an image's pixels, scaled to 8 bits.
+class Channel {
+public:
+    explicit Channel(unsigned long mask) : mask_(mask), shift_(shiftOf(mask)), top_(mask >> shift_) {}
+
+    std::uint32_t operator()(unsigned long pixel) const {
+        if (!mask_) return 0;
+        return static_cast<std::uint32_t>(((pixel & mask_) >> shift_) * 255 / top_);
+    }
+
+private:
+    unsigned long mask_;
+    int shift_;
+    unsigned long top_;
+};
 
 }  // namespace
 
@@ -53,13 +62,13 @@ std::shared_ptr<quartz::CGImage> X11ScreenCapture::readRoot(X11Connection& conne
             cairo_surface_flush(surface);
             unsigned char* base = cairo_image_surface_get_data(surface);
             const int stride = cairo_image_surface_get_stride(surface);
+            const Channel red(image->red_mask), green(image->green_mask), blue(image->blue_mask);
             for (int row = 0; row < y1 - y0; ++row) {
                 auto* out = reinterpret_cast<std::uint32_t*>(
                     base + static_cast<std::ptrdiff_t>(row + y0 - y) * stride);
                 for (int column = 0; column < x1 - x0; ++column) {
                     const unsigned long p = XGetPixel(image, column, row);
-                    out[column + x0 - x] = 0xFF000000u | channel(p, image->red_mask) << 16 |
-                                           channel(p, image->green_mask) << 8 | channel(p, image->blue_mask);
+                    out[column + x0 - x] = 0xFF000000u | red(p) << 16 | green(p) << 8 | blue(p);
                 }
             }
             cairo_surface_mark_dirty(surface);

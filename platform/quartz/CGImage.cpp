@@ -2,32 +2,10 @@
 
 #include <cairo.h>
 
-#include <cstring>
+#include <cstddef>
+#include <cstdint>
 
 namespace quartz {
-
-namespace {
-
-cairo_surface_t* copiedSurface(cairo_surface_t* from) {
-    cairo_surface_flush(from);
-    const int width = cairo_image_surface_get_width(from), height = cairo_image_surface_get_height(from);
-    cairo_surface_t* to = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(to) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(to);
-        return nullptr;
-    }
-    const int inStride = cairo_image_surface_get_stride(from), outStride = cairo_image_surface_get_stride(to);
-    const unsigned char* in = cairo_image_surface_get_data(from);
-    unsigned char* out = cairo_image_surface_get_data(to);
-    for (int y = 0; y < height && in && out; ++y) {
-        std::memcpy(out + static_cast<std::ptrdiff_t>(y) * outStride,
-                    in + static_cast<std::ptrdiff_t>(y) * inStride, static_cast<std::size_t>(width) * 4);
-    }
-    cairo_surface_mark_dirty(to);
-    return to;
-}
-
-}  // namespace
 
 CGImage::CGImage(_cairo_surface* surface) : surface_(cairo_surface_reference(surface)) {}
 
@@ -37,11 +15,10 @@ CGImage::~CGImage() {
 
 std::shared_ptr<CGImage> CGImage::imageWithBitmap(const appkit::NSBitmapImageRep* bitmap) {
     if (!bitmap) return nullptr;
-    cairo_surface_t* copy = copiedSurface(bitmap->cairoSurface());
+    // The image keeps its own reference on the copy's pixels once the copy is gone.
+    auto copy = bitmap->copy();
     if (!copy) return nullptr;
-    auto image = std::make_shared<CGImage>(copy);
-    cairo_surface_destroy(copy);
-    return image;
+    return std::make_shared<CGImage>(copy->cairoSurface());
 }
 
 int CGImage::width() const {
@@ -57,15 +34,7 @@ int CGImage::bytesPerRow() const {
 }
 
 std::shared_ptr<appkit::NSBitmapImageRep> CGImage::bitmapCopy() const {
-    auto bitmap = appkit::NSBitmapImageRep::imageRepWithPixelsWide(width(), height());
-    if (!bitmap) return nullptr;
-    cairo_t* cr = cairo_create(bitmap->cairoSurface());
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, surface_, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(bitmap->cairoSurface());
-    return bitmap;
+    return appkit::NSBitmapImageRep::initWithCairoSurface(surface_);
 }
 
 std::shared_ptr<CGImage> CGImageMaskCreate(const std::shared_ptr<CGImage>& samples) {

@@ -8,6 +8,9 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "appkit/FontFace.h"
@@ -230,19 +233,49 @@ std::optional<Headlines> headlinesWithValue(const Value& value) {
     return out;
 }
 
+// One input's value for a frame, its headlines read at most once: several layers may show the same
+// feed, and its text can be large.
+class FrameInput {
+public:
+    explicit FrameInput(Value value) : value_(std::move(value)) {}
+
+    const Value& value() const { return value_; }
+
+    const std::optional<Headlines>& headlines() {
+        if (!headlinesRead_) {
+            headlines_ = headlinesWithValue(value_);
+            headlinesRead_ = true;
+        }
+        return headlines_;
+    }
+
+private:
+    Value value_;
+    std::optional<Headlines> headlines_;
+    bool headlinesRead_ = false;
+};
+
+FrameInput& inputWithKey(std::map<std::string, FrameInput>& inputs, const std::string& key,
+                         const QCCompositionRenderer::InputValues& values) {
+    auto it = inputs.find(key);
+    if (it == inputs.end()) it = inputs.emplace(key, FrameInput(values(key))).first;
+    return it->second;
+}
+
 // What a Fill layer with an input waits for: headlines in a feed structure, an image, a text that
 // is not empty, any other value.
-bool showsSomething(const Value& value) {
+bool showsSomething(FrameInput& input) {
+    const Value& value = input.value();
     if (value.isNil()) return false;
     if (value.isString() || value.dictionary()) {
-        if (auto headlines = headlinesWithValue(value)) return !headlines->articles.empty();
+        if (const auto& headlines = input.headlines()) return !headlines->articles.empty();
         return value.isString() && !value.stringPtr()->empty();
     }
     return true;
 }
 
-void drawHeadlines(cairo_t* cr, const QCLayer& layer, const Box& box, int height, const Value& value) {
-    auto headlines = headlinesWithValue(value);
+void drawHeadlines(cairo_t* cr, const QCLayer& layer, const Box& box, int height, FrameInput& input) {
+    const auto& headlines = input.headlines();
     // A feed without articles (the placeholder before the first fetch) shows nothing.
     if (!headlines || headlines->articles.empty()) return;
     const double size = layer.size * height;
@@ -276,15 +309,18 @@ void QCCompositionRenderer::render(const QCComposition& composition, const Input
     setColor(cr, composition.background());
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    std::map<std::string, FrameInput> inputs;
+    FrameInput noInput{Value()};
     for (const auto& layer : composition.layers()) {
         const Box box = boxWithFrame(layer.frame, width, height);
         if (!(box.width > 0 && box.height > 0)) continue;
-        const Value value = layer.input.empty() ? Value() : values(layer.input);
+        FrameInput& input = layer.input.empty() ? noInput : inputWithKey(inputs, layer.input, values);
+        const Value& value = input.value();
         cairo_save(cr);
         switch (layer.type) {
             case QCLayer::Type::Fill:
                 // A panel behind an input is drawn only while the input shows something.
-                if (layer.input.empty() || showsSomething(value)) drawFill(cr, layer, box);
+                if (layer.input.empty() || showsSomething(input)) drawFill(cr, layer, box);
                 break;
             case QCLayer::Type::Image:
                 drawImage(cr, box,
@@ -296,7 +332,7 @@ void QCCompositionRenderer::render(const QCComposition& composition, const Input
                 drawText(cr, layer, box, height, value);
                 break;
             case QCLayer::Type::Headlines:
-                drawHeadlines(cr, layer, box, height, value);
+                drawHeadlines(cr, layer, box, height, input);
                 break;
         }
         cairo_restore(cr);

@@ -1,16 +1,12 @@
 #include "scripting/MPRISArtwork.h"
 
-#include <fcntl.h>
 #include <glib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "appkit/NSImage.h"
 #include "dispatch/DispatchQueue.h"
-#include "foundation/FileDescriptor.h"
+#include "foundation/InputFile.h"
 #include "foundation/NSURLSession.h"
 #include "foundation/SystemLog.h"
 
@@ -41,34 +37,9 @@ std::optional<std::string> localPath(const std::string& url) {
 // Only a regular file, opened without blocking: a FIFO or a device named by a player must not hang
 // the reader or hand out bytes without end.
 Bytes readArtworkFile(const std::string& path, std::string& reason) {
-    foundation::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    struct stat status {};
-    if (!fd.valid() || ::fstat(fd.get(), &status) != 0) {
-        reason = std::strerror(errno);
-        return nullptr;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        reason = "not a regular file";
-        return nullptr;
-    }
-    if (static_cast<std::uintmax_t>(status.st_size) > MPRISArtwork::maximumBytes()) {
-        reason = "larger than " + std::to_string(MPRISArtwork::maximumBytes()) + " bytes";
-        return nullptr;
-    }
-    auto bytes = std::make_shared<Value::Bytes>(static_cast<std::size_t>(status.st_size));
-    std::size_t done = 0;
-    while (done < bytes->size()) {
-        const ssize_t n = ::read(fd.get(), bytes->data() + done, bytes->size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            reason = std::strerror(errno);
-            return nullptr;
-        }
-        if (n == 0) break;  // the file shrank meanwhile
-        done += static_cast<std::size_t>(n);
-    }
-    bytes->resize(done);
-    return bytes;
+    auto text = foundation::InputFile::read(path, MPRISArtwork::maximumBytes(), &reason);
+    if (!text) return nullptr;
+    return std::make_shared<const Value::Bytes>(text->begin(), text->end());
 }
 
 }  // namespace
