@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "TerminalMode.h"
 #include "TerminalStyle.h"
 #include "ViewControls.h"
 #include "appkit/NSAlert.h"
@@ -38,16 +39,6 @@ std::vector<std::string> wrapped(const std::string& text, std::size_t width) {
     }
     if (!rest.empty() || lines.empty()) lines.push_back(rest);
     return lines;
-}
-
-void writeAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += static_cast<std::size_t>(n);
-    }
 }
 
 }  // namespace
@@ -91,7 +82,7 @@ void TerminalAlertPresenter::alertDidEnd(const std::shared_ptr<appkit::NSAlert>&
     inputSource_ = 0;
     if (rawMode_) tcsetattr(inputFd_, TCSANOW, &saved_);
     rawMode_ = false;
-    writeAll(outputFd_, "\x1b[H\x1b[2J");
+    TerminalMode::write(outputFd_, "\x1b[H\x1b[2J");
 }
 
 void TerminalAlertPresenter::readKeys() {
@@ -201,5 +192,5 @@ std::vector<std::string> TerminalAlertPresenter::frameLines() const {
 void TerminalAlertPresenter::redraw() {
     std::string frame = "\x1b[H\x1b[2J";
     for (const auto& line : frameLines()) frame += "  " + line + "\x1b[0m\x1b[K\r\n";
-    writeAll(outputFd_, frame);
+    TerminalMode::write(outputFd_, frame);
 }

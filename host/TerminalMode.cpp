@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "foundation/FileDescriptor.h"
+
 namespace {
 
 constexpr const char* kEnterScreen = "\x1b[?1049h\x1b[?25l\x1b[H\x1b[2J";
@@ -57,11 +59,10 @@ int TerminalMode::rows() const {
 }
 
 void TerminalMode::write(const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += static_cast<std::size_t>(n);
-    }
+    write(STDOUT_FILENO, text);
+}
+
+void TerminalMode::write(int fd, std::string_view text) {
+    // What the terminal does not take is dropped: nothing waits on it.
+    (void)foundation::writeAll(fd, text.data(), text.size());
 }

@@ -3,6 +3,7 @@
 #include <termios.h>
 
 #include <string>
+#include <string_view>
 
 // The terminal the host draws a sheet on: standard input switched to raw keys (no echo, no line
 // editing; Ctrl-C still interrupts), the alternate screen, and whole-frame writes to standard output.
@@ -24,6 +25,8 @@ public:
     int rows() const;
     // Writes all of `text` to standard output.
     static void write(const std::string& text);
+    // The same to another terminal descriptor.
+    static void write(int fd, std::string_view text);
 
 private:
     bool entered_ = false;
