@@ -2,7 +2,7 @@
 
 #include "Kq/Classes/KqDate+Relative.h"
 #include "Kq/Classes/KqDate.h"
-#include "foundation/NSBundle.h"
+#include "Kq/Classes/KqShorthands+Localisation.h"
 #include "foundation/NSCalendar.h"
 #include "foundation/NSDate.h"
 #include "foundation/NSDateComponentsFormatter.h"
@@ -132,7 +132,7 @@ std::string datePhraseRelativeToToday(double, double from) {
     if (!span || !span->year || !span->month || !span->weekOfMonth || !span->day) return {};
 
     // The phrase is a resource: its "%@" is replaced, never handed to a printf-style formatter.
-    const std::string format = NSBundle::mainBundle()->localizedStringForKey("%@ ago", "", "");
+    const std::string format = localized("%@ ago");
     NSDateFormatter relative;
     relative.setDateStyle(NSDateFormatterStyle::MediumStyle);
     relative.setTimeStyle(NSDateFormatterStyle::NoStyle);

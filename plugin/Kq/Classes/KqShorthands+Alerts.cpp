@@ -1,4 +1,5 @@
 #include "Kq/Classes/KqShorthands+Alerts.h"
+#include "Kq/Classes/KqShorthands+Localisation.h"
 #include "appkit/NSButton.h"
 #include "appkit/NSCell.h"
 #include "appkit/NSEvent.h"
@@ -9,7 +10,6 @@
 #include "appkit/NSView.h"
 #include "appkit/NSWindow.h"
 #include "dispatch/DispatchQueue.h"
-#include "foundation/NSBundle.h"
 
 namespace kq {
 
@@ -22,10 +22,6 @@ namespace {
 constexpr appkit::CGFloat kFieldHeight = 24;
 constexpr appkit::CGFloat kMargin = 10;
 constexpr appkit::CGFloat kUpperRow = 34;
-
-std::string mainBundleString(const std::string& key) {
-    return foundation::NSBundle::mainBundle()->localizedStringForKey(key, "", "");
-}
 
 void addButtons(NSAlert& alert, const std::vector<std::string>& titles) {
     for (const auto& title : titles) alert.addButtonWithTitle(title);
@@ -154,7 +150,7 @@ std::optional<std::string> NSAlertMembers::askCustomValueWithPopUp(
     const std::string& message, const std::optional<std::string>& informativeText, appkit::CGFloat fieldWidth,
     const std::vector<std::string>&) {
     auto alert =
-        alertAskCustom(message, informativeText, {mainBundleString("kOK"), mainBundleString("kCancel")});
+        alertAskCustom(message, informativeText, {localized("kOK"), localized("kCancel")});
     auto accessory = makeAccessory(fieldWidth, 60);
     // No pop-up button beside the field: one with the field's frame would cover it and take its clicks.
     auto field = makeField(kUpperRow, fieldWidth, "", std::nullopt);
