@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "Kq/Classes/KqShorthands+Localisation.h"
+#include "Kq/Classes/KqShorthands+Strings.h"
 #include "Kq/Classes/Stopwatch.h"
 #include "appkit/NSButton.h"
 #include "appkit/NSCell.h"
@@ -29,11 +30,6 @@ std::string lookUp(const std::string& text) {
     return foundation::NSBundle::mainBundle()->localizedStringForKey(text, "", "");
 }
 
-void removeAll(std::string& text, const std::string& part) {
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at))
-        text.erase(at, part.size());
-}
-
 std::size_t partCount(const std::string& text, char separator) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), separator)) + 1;
 }
@@ -45,8 +41,8 @@ std::pair<std::optional<std::string>, bool> takeLocalizationIdentifier(Item& ite
     const bool marked = identifier.find(kMarker) != std::string::npos;
     if (!marked && partCount(identifier, '-') != 3) return {std::nullopt, false};
     std::string stripped = identifier;
-    removeAll(stripped, kSizingMarker);
-    removeAll(stripped, kMarker);
+    remove(stripped, kSizingMarker);
+    remove(stripped, kMarker);
     item.setIdentifier(stripped);
     const bool sizeToFit = identifier.ends_with(kSizingMarker);
     if (identifier == kSizingMarker) return {std::nullopt, true};

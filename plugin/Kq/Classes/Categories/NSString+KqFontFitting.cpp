@@ -1,6 +1,7 @@
 #include <limits>
 
 #include "Kq/Classes/Categories/NSString+Kq.h"
+#include "Kq/Classes/KqShorthands+Strings.h"
 #include "foundation/NSString.h"
 #include "foundation/SystemLog.h"
 
@@ -109,12 +110,7 @@ std::optional<foundation::NSRange> rangeFromHandleEndToEnd(const std::string& te
 }
 
 std::string stringByRemovingSpaces(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c != ' ') out += c;
-    }
-    return out;
+    return removing(text, " ");
 }
 
 }  // namespace kq
