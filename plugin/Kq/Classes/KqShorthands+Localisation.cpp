@@ -49,6 +49,19 @@ std::pair<std::optional<std::string>, bool> takeLocalizationIdentifier(Item& ite
     return {identifier, sizeToFit};
 }
 
+// Sets the tooltip from the key's ".tooltip" entry, or from the translation of the tooltip the view has
+// when there is no key. A missing entry gives the key back and changes nothing. Gives the key's entry,
+// when there is one, for a text field's placeholder.
+std::optional<std::string> translateToolTip(appkit::NSView& view, const std::optional<std::string>& idLocalized) {
+    const std::string toolTipKey = idLocalized.value_or("") + kToolTipSuffix;
+    if (!idLocalized && view.toolTip().empty()) return std::nullopt;
+    const std::string translated = lookUp(idLocalized ? toolTipKey : view.toolTip());
+    if (translated == toolTipKey) return std::nullopt;
+    view.setToolTip(translated);
+    if (!idLocalized) return std::nullopt;
+    return translated;
+}
+
 // The type's name without its namespaces: "NSView", "OrvexView".
 std::string unqualifiedTypeName(const std::type_info& type) {
     int status = 0;
@@ -114,24 +127,19 @@ std::pair<std::optional<std::string>, bool> localizationIdentifier(const appkit:
 
 void localizeToolTip(const appkit::NSView&, appkit::NSView& view,
                      const std::optional<std::string>& idLocalized, std::vector<long>&, bool) {
-    const std::string toolTipKey = idLocalized.value_or("") + kToolTipSuffix;
-    if (!idLocalized && view.toolTip().empty()) return;
-    const std::string translated = lookUp(idLocalized ? toolTipKey : view.toolTip());
-    if (translated != toolTipKey) view.setToolTip(translated);
+    translateToolTip(view, idLocalized);
 }
 
 void localizeUIItem(const appkit::NSView& receiver, appkit::NSView& item, std::vector<long>& updated,
                     bool printLogs) {
     const auto [key, sizeToFit] = localizationIdentifier(receiver, item);
-    localizeToolTip(receiver, item, key, updated, printLogs);
+    const auto toolTipEntry = translateToolTip(item, key);
 
     if (auto* field = dynamic_cast<appkit::NSTextField*>(&item)) {
         field->setStringValue(lookUp(key.value_or(field->stringValue())));
         if (key) {
-            // A missing entry gives the key back: the designed placeholder stays then.
-            const std::string toolTipKey = *key + kToolTipSuffix;
-            const std::string placeholder = lookUp(toolTipKey);
-            if (placeholder != toolTipKey) field->setPlaceholderString(placeholder);
+            // Without an entry the designed placeholder stays.
+            if (toolTipEntry) field->setPlaceholderString(*toolTipEntry);
         } else if (!field->placeholderString().empty()) {
             field->setPlaceholderString(lookUp(field->placeholderString()));
         }
