@@ -107,6 +107,12 @@ float floatValue(double value) {
     return static_cast<float>(value);
 }
 
+float detail::singlePrecision(double value) {
+    if (value > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+    if (value < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
+
 std::optional<std::int64_t> intValue(const foundation::NSDecimal& value) {
     return truncatedToInt64(std::round(value.doubleValue()));
 }
