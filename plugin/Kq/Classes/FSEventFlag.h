@@ -55,7 +55,8 @@ inline constexpr FSEventFlag FSEventFlag::removed{foundation::kFSEventStreamEven
 inline constexpr FSEventFlag FSEventFlag::renamed{foundation::kFSEventStreamEventFlagItemRenamed};
 inline constexpr FSEventFlag FSEventFlag::changeOwner{0x4000};
 inline constexpr FSEventFlag FSEventFlag::finderInfoModified{0x2000};
-inline constexpr FSEventFlag FSEventFlag::inodeMetaModified{foundation::kFSEventStreamEventFlagItemInodeMetaMod};
+inline constexpr FSEventFlag FSEventFlag::inodeMetaModified{
+    foundation::kFSEventStreamEventFlagItemInodeMetaMod};
 inline constexpr FSEventFlag FSEventFlag::xattrsModified{0x8000};
 
 // Hashing into a hasher feeds the raw value; only hashValue() uses the factor.

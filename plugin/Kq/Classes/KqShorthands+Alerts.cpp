@@ -149,8 +149,7 @@ NSAlertMembers::StringValuePrompt NSAlertMembers::askStringValue(
 std::optional<std::string> NSAlertMembers::askCustomValueWithPopUp(
     const std::string& message, const std::optional<std::string>& informativeText, appkit::CGFloat fieldWidth,
     const std::vector<std::string>&) {
-    auto alert =
-        alertAskCustom(message, informativeText, {localized("kOK"), localized("kCancel")});
+    auto alert = alertAskCustom(message, informativeText, {localized("kOK"), localized("kCancel")});
     auto accessory = makeAccessory(fieldWidth, 60);
     // No pop-up button beside the field: one with the field's frame would cover it and take its clicks.
     auto field = makeField(kUpperRow, fieldWidth, "", std::nullopt);

@@ -52,7 +52,8 @@ std::pair<std::optional<std::string>, bool> takeLocalizationIdentifier(Item& ite
 // Sets the tooltip from the key's ".tooltip" entry, or from the translation of the tooltip the view has
 // when there is no key. A missing entry gives the key back and changes nothing. Gives the key's entry,
 // when there is one, for a text field's placeholder.
-std::optional<std::string> translateToolTip(appkit::NSView& view, const std::optional<std::string>& idLocalized) {
+std::optional<std::string> translateToolTip(appkit::NSView& view,
+                                            const std::optional<std::string>& idLocalized) {
     const std::string toolTipKey = idLocalized.value_or("") + kToolTipSuffix;
     if (!idLocalized && view.toolTip().empty()) return std::nullopt;
     const std::string translated = lookUp(idLocalized ? toolTipKey : view.toolTip());
