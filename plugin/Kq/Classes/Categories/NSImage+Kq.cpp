@@ -53,8 +53,7 @@ std::shared_ptr<coreimage::CIImage> filtered(const std::string& name, const Valu
                   : nullptr;
 }
 
-std::shared_ptr<coreimage::CIImage> backdropOf(const std::shared_ptr<NSImage>& image) {
-    auto c = CIImage(image);
+std::shared_ptr<coreimage::CIImage> backdropOf(const std::shared_ptr<coreimage::CIImage>& c) {
     if (!c) return nullptr;
     auto blurred =
         filtered("CIGaussianBlur", {{coreimage::kCIInputImageKey, Value(c->imageByClampingToExtent())},
@@ -63,6 +62,10 @@ std::shared_ptr<coreimage::CIImage> backdropOf(const std::shared_ptr<NSImage>& i
     return filtered("CIExposureAdjust",
                     {{coreimage::kCIInputImageKey, Value(blurred->imageByCroppingToRect(c->extent()))},
                      {"inputEV", Value(-3.5)}});
+}
+
+std::shared_ptr<coreimage::CIImage> backdropOf(const std::shared_ptr<NSImage>& image) {
+    return backdropOf(CIImage(image));
 }
 
 // A new image of zero size holding one Core Image representation of the image's extent size.
@@ -405,8 +408,9 @@ std::shared_ptr<NSImage> musicArtworkWallpaper(const std::shared_ptr<NSImage>& i
 }
 
 std::shared_ptr<NSImage> vistrelArtworkForSize(const std::shared_ptr<NSImage>& image, NSSize size) {
-    auto fill = image ? resizeImageToFillSize(image, size) : nullptr;
-    auto result = fill ? composedOver(backdropOf(fill), CIImage(fill), 1.0f, size) : nullptr;
+    // The fill is both backdrop and foreground: decode it once.
+    auto fill = image ? CIImage(resizeImageToFillSize(image, size)) : nullptr;
+    auto result = composedOver(backdropOf(fill), fill, 1.0f, size);
     return result ? result : refused("vistrelArtworkForSize", image);
 }
 
