@@ -420,9 +420,7 @@ std::shared_ptr<coreimage::CIImage> CIImage(const std::shared_ptr<NSImage>& imag
 }
 
 std::shared_ptr<coreimage::CIImage> ciImage(const std::shared_ptr<NSImage>& image) {
-    auto tiff = image ? image->TIFFRepresentation() : std::nullopt;
-    if (!tiff) return nullptr;
-    return coreimage::CIImage::initWithData(*tiff);
+    return CIImage(image);
 }
 
 std::shared_ptr<quartz::CGImage> tiffRepresentationCGImage(const std::shared_ptr<NSImage>& image) {
