@@ -41,16 +41,14 @@ std::shared_ptr<appkit::NSView> makeAccessory(appkit::CGFloat fieldWidth, appkit
     return std::make_shared<appkit::NSView>(NSMakeRect(0, 0, fieldWidth + 20, height));
 }
 
-// Queued before the modal run, so it runs once the alert is up: the caret goes to the end of the
-// field's text (where our fields always edit), and with two fields Tab is set to move between them.
-void queueCaretStep(const std::shared_ptr<NSTextField>& field,
-                    const std::shared_ptr<appkit::NSView>& accessory, bool recalculateKeyViews) {
-    dispatch::DispatchQueue::main().async([field, accessory, recalculateKeyViews] {
+// Queued before the modal run, so it runs once the alert is up: while the first field has the focus,
+// the key-view loop is rebuilt so Tab moves between the two fields.
+void queueKeyViewStep(const std::shared_ptr<NSTextField>& field,
+                      const std::shared_ptr<appkit::NSView>& accessory) {
+    dispatch::DispatchQueue::main().async([field, accessory] {
         auto window = field->window();
         if (!window || window->firstResponder() != field) return;
-        if (recalculateKeyViews) {
-            if (auto accessoryWindow = accessory->window()) accessoryWindow->recalculateKeyViewLoop();
-        }
+        if (auto accessoryWindow = accessory->window()) accessoryWindow->recalculateKeyViewLoop();
     });
 }
 
@@ -107,7 +105,6 @@ std::optional<std::string> NSAlertMembers::askCustomValue(const std::string& mes
     auto alert = alertAskCustom(message, informativeText, buttonTitles);
     auto accessory = makeAccessory(fieldWidth, 30);
     auto field = makeField(0, fieldWidth, defaultValue, placeholder);
-    queueCaretStep(field, accessory, false);
     accessory->addSubview(field);
     alert->setAccessoryView(accessory);
     alert->window()->setInitialFirstResponder(field);
@@ -124,7 +121,7 @@ std::optional<NSAlertMembers::Values> NSAlertMembers::askCustomValues(
     auto accessory = makeAccessory(fieldWidth, 60);
     auto first = makeField(kUpperRow, fieldWidth, defaultValueFirst, placeholderFirst);
     auto second = makeField(0, fieldWidth, defaultValueSecond, placeholderSecond);
-    queueCaretStep(first, accessory, true);
+    queueKeyViewStep(first, accessory);
     accessory->addSubview(first);
     accessory->addSubview(second);
     alert->setAccessoryView(accessory);
@@ -139,7 +136,6 @@ NSAlertMembers::StringValuePrompt NSAlertMembers::askStringValue(
     auto alert = alertAskCustom(message, informativeText.value_or(""), buttonTitles);
     auto accessory = makeAccessory(fieldWidth, 60);
     auto field = makeField(kUpperRow, fieldWidth, defaultValue, std::nullopt);
-    queueCaretStep(field, accessory, false);
     accessory->addSubview(field);
     alert->setAccessoryView(accessory);
     alert->window()->setInitialFirstResponder(field);
