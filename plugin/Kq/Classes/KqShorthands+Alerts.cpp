@@ -161,13 +161,11 @@ NSAlertMembers::PopupPrompt NSAlertMembers::alertWithPopup(const std::string& me
                                                            const std::vector<std::string>& titles,
                                                            const std::optional<std::string>& defaultTitle,
                                                            const std::vector<std::string>& buttonTitles) {
-    auto popup = std::make_shared<appkit::NSPopUpButton>(NSMakeRect(0, 30, 280, 24));
-    popup->addItemsWithTitles(titles);
-    if (!titles.empty()) popup->selectItemAtIndex(0);
-    for (const auto& item : popup->itemArray()) {
-        item->setIdentifier(item->title());
-        if (defaultTitle && item->title() == *defaultTitle) popup->selectItem(item);
-    }
+    auto popup = alertViewPopupButton(titles, defaultTitle, NSMakeRect(0, 30, 280, 24));
+    // Without a matching default the first item is selected outright, not left to the button's fallback.
+    if (!titles.empty() && (!defaultTitle || popup->titleOfSelectedItem() != *defaultTitle))
+        popup->selectItemAtIndex(0);
+    for (const auto& item : popup->itemArray()) item->setIdentifier(item->title());
     auto alert = alertAskCustom(message, informativeText, buttonTitles);
     alert->setAccessoryView(popup);
     alert->window()->setInitialFirstResponder(popup);
