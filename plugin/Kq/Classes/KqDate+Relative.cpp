@@ -41,13 +41,8 @@ struct DayMarks {
 };
 
 DayMarks dayMarks() {
-    const double now = foundation::NSDate::date();
-    DayMarks marks;
-    marks.today = startOfDay(now);
-    marks.yesterday = getDate(now, -1);
-    marks.tomorrow = getDate(now, 1);
-    marks.lastYear = shiftYears(marks.tomorrow, -1).value_or(marks.tomorrow);
-    return marks;
+    const auto days = detail::dayStartsAround(foundation::NSDate::date());
+    return {days.today, days.yesterday, days.tomorrow, shiftYears(days.tomorrow, -1).value_or(days.tomorrow)};
 }
 
 std::string agePrefix(double date, std::int64_t daysLimit) {
