@@ -4,7 +4,7 @@
 #include <cmath>
 #include <variant>
 
-#include "Kq/Classes/KqShorthands.h"
+#include "Kq/Classes/KqShorthands+Logging.h"
 #include "Model/OrvexItem.h"
 #include "Model/Settings.h"
 #include "Preferences/PreferencesWC.h"

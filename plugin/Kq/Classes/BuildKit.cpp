@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "Kq/Classes/KqShorthands+SystemInfo.h"
+#include "Kq/Classes/KqShorthands+Parsing.h"
 #include "foundation/NSBundle.h"
 
 std::string BuildKit::appVersion() const {
@@ -17,7 +17,7 @@ std::int64_t BuildKit::appVersionInteger() const {
 }
 
 std::int64_t BuildKit::normalizeVersionFirstComponent(const std::string& component) {
-    return std::max<std::int64_t>(kq::detail::decimalInteger(component).value_or(0), 0);
+    return std::max<std::int64_t>(kq::intValue(component).value_or(0), 0);
 }
 
 std::int64_t BuildKit::normalizeVersionSubcomponent(const std::string& component) {
@@ -35,7 +35,7 @@ std::int64_t BuildKit::versionInteger(const std::string& fromVersion) {
     }
     std::int64_t result;
     if (parts.size() == 1) {
-        auto single = kq::detail::decimalInteger(parts[0]);
+        auto single = kq::intValue(parts[0]);
         if (!single || __builtin_mul_overflow(*single, 100, &result)) return -1;
         return result;
     }

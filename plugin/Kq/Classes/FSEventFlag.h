@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "foundation/FSEventStream.h"
+
 // The per-item flags of a file-system event as an option set over a signed 64-bit raw value.
 struct FSEventFlag {
     std::int64_t rawValue = 0;
@@ -42,18 +44,19 @@ struct FSEventFlag {
     std::int64_t hashValue() const;
 };
 
-inline constexpr FSEventFlag FSEventFlag::isDirectory{0x20000};
-inline constexpr FSEventFlag FSEventFlag::isFile{0x10000};
-inline constexpr FSEventFlag FSEventFlag::isHardlink{0x100000};
+inline constexpr FSEventFlag FSEventFlag::isDirectory{foundation::kFSEventStreamEventFlagItemIsDir};
+inline constexpr FSEventFlag FSEventFlag::isFile{foundation::kFSEventStreamEventFlagItemIsFile};
+inline constexpr FSEventFlag FSEventFlag::isHardlink{foundation::kFSEventStreamEventFlagItemIsHardlink};
 inline constexpr FSEventFlag FSEventFlag::isLastHardlink{0x200000};
-inline constexpr FSEventFlag FSEventFlag::isSymlink{0x40000};
-inline constexpr FSEventFlag FSEventFlag::created{0x100};
-inline constexpr FSEventFlag FSEventFlag::modified{0x1000};
-inline constexpr FSEventFlag FSEventFlag::removed{0x200};
-inline constexpr FSEventFlag FSEventFlag::renamed{0x800};
+inline constexpr FSEventFlag FSEventFlag::isSymlink{foundation::kFSEventStreamEventFlagItemIsSymlink};
+inline constexpr FSEventFlag FSEventFlag::created{foundation::kFSEventStreamEventFlagItemCreated};
+inline constexpr FSEventFlag FSEventFlag::modified{foundation::kFSEventStreamEventFlagItemModified};
+inline constexpr FSEventFlag FSEventFlag::removed{foundation::kFSEventStreamEventFlagItemRemoved};
+inline constexpr FSEventFlag FSEventFlag::renamed{foundation::kFSEventStreamEventFlagItemRenamed};
 inline constexpr FSEventFlag FSEventFlag::changeOwner{0x4000};
 inline constexpr FSEventFlag FSEventFlag::finderInfoModified{0x2000};
-inline constexpr FSEventFlag FSEventFlag::inodeMetaModified{0x400};
+inline constexpr FSEventFlag FSEventFlag::inodeMetaModified{
+    foundation::kFSEventStreamEventFlagItemInodeMetaMod};
 inline constexpr FSEventFlag FSEventFlag::xattrsModified{0x8000};
 
 // Hashing into a hasher feeds the raw value; only hashValue() uses the factor.

@@ -1,6 +1,6 @@
 #include "Kq/Classes/InfoKit.h"
 
-#include "Kq/Classes/KqShorthands+SystemInfo.h"
+#include "Kq/Classes/KqShorthands+Parsing.h"
 
 std::string InfoKit::rawValue(InfoKey key) {
     switch (key) {
@@ -47,7 +47,7 @@ std::string InfoKit::bundleCompositeVersion() {
 }
 
 std::int64_t InfoKit::bundleVersionInt() {
-    return kq::detail::decimalInteger(bundleVersion()).value_or(-1);
+    return kq::intValue(bundleVersion()).value_or(-1);
 }
 
 std::optional<std::string> InfoKit::bundleID() {

@@ -23,6 +23,13 @@ std::optional<double> startOfDayOrNone(double date) {
     return calendar()->startOfDayForDate(date);
 }
 
+// The start of the day `days` calendar days from the day starting at `start`; the date itself when
+// either step fails.
+double dayFrom(const NSCalendar& calendar, std::optional<double> start, std::int64_t days, double date) {
+    if (!start) return date;
+    return calendar.dateByAddingUnit(foundation::NSCalendarUnitDay, days, *start).value_or(date);
+}
+
 // The date of components holding only the date's fields of `units`.
 std::optional<double> dateOfFields(foundation::NSCalendarUnits units, double date) {
     auto current = calendar();
@@ -65,9 +72,14 @@ double tomorrowStart(double date) {
 }
 
 double getDate(double date, std::int64_t dayDifference) {
-    auto start = startOfDayOrNone(date);
-    if (!start) return date;
-    return adding(foundation::NSCalendarUnitDay, dayDifference, *start).value_or(date);
+    auto current = calendar();
+    return dayFrom(*current, current->startOfDayForDate(date), dayDifference, date);
+}
+
+detail::DayStarts detail::dayStartsAround(double date) {
+    auto current = calendar();
+    const auto start = current->startOfDayForDate(date);
+    return {start.value_or(date), dayFrom(*current, start, -1, date), dayFrom(*current, start, 1, date)};
 }
 
 std::optional<double> dateEndOfToday(double) {

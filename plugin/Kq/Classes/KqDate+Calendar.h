@@ -20,6 +20,14 @@ double yesterdayStart(double date);
 double tomorrowStart(double date);
 // The start of the date's day moved by `dayDifference` calendar days.
 double getDate(double date, std::int64_t dayDifference);
+namespace detail {
+struct DayStarts {
+    double today, yesterday, tomorrow;
+};
+// startOfDay(date), getDate(date, -1) and getDate(date, 1) from one reading of the calendar and one
+// start of the day.
+DayStarts dayStartsAround(double date);
+}  // namespace detail
 // The start of tomorrow, counted from now; the receiver takes no part.
 std::optional<double> dateEndOfToday(double date);
 double startOfYear(double date);

@@ -1,7 +1,6 @@
-#include <charconv>
-
 #include "Kq/Classes/KqDate+Formats.h"
 #include "Kq/Classes/KqDate.h"
+#include "Kq/Classes/KqShorthands+Parsing.h"
 #include "foundation/NSISO8601DateFormatter.h"
 
 namespace kq {
@@ -82,19 +81,7 @@ std::string formatted(double date, const std::string& formatTemplate,
 }
 
 std::optional<std::int64_t> yearComponent(double date) {
-    const std::string text = universalDatetimeFormatted(date, "y");
-    const bool signed_ = !text.empty() && (text[0] == '+' || text[0] == '-');
-    const std::size_t firstDigit = signed_ ? 1 : 0;
-    if (firstDigit == text.size()) return std::nullopt;
-    for (std::size_t i = firstDigit; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    }
-    // from_chars reads a "-" itself but not a "+".
-    const char* begin = text.data() + (text[0] == '+' ? 1 : 0);
-    std::int64_t year = 0;
-    auto [stop, error] = std::from_chars(begin, text.data() + text.size(), year);
-    if (error != std::errc() || stop != text.data() + text.size()) return std::nullopt;
-    return year;
+    return intValue(universalDatetimeFormatted(date, "y"));
 }
 
 std::optional<double> isoDate(const std::string& text) {

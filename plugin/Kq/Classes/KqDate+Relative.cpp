@@ -2,7 +2,7 @@
 
 #include "Kq/Classes/KqDate+Relative.h"
 #include "Kq/Classes/KqDate.h"
-#include "foundation/NSBundle.h"
+#include "Kq/Classes/KqShorthands+Localisation.h"
 #include "foundation/NSCalendar.h"
 #include "foundation/NSDate.h"
 #include "foundation/NSDateComponentsFormatter.h"
@@ -41,13 +41,8 @@ struct DayMarks {
 };
 
 DayMarks dayMarks() {
-    const double now = foundation::NSDate::date();
-    DayMarks marks;
-    marks.today = startOfDay(now);
-    marks.yesterday = getDate(now, -1);
-    marks.tomorrow = getDate(now, 1);
-    marks.lastYear = shiftYears(marks.tomorrow, -1).value_or(marks.tomorrow);
-    return marks;
+    const auto days = detail::dayStartsAround(foundation::NSDate::date());
+    return {days.today, days.yesterday, days.tomorrow, shiftYears(days.tomorrow, -1).value_or(days.tomorrow)};
 }
 
 std::string agePrefix(double date, std::int64_t daysLimit) {
@@ -132,7 +127,7 @@ std::string datePhraseRelativeToToday(double, double from) {
     if (!span || !span->year || !span->month || !span->weekOfMonth || !span->day) return {};
 
     // The phrase is a resource: its "%@" is replaced, never handed to a printf-style formatter.
-    const std::string format = NSBundle::mainBundle()->localizedStringForKey("%@ ago", "", "");
+    const std::string format = localized("%@ ago");
     NSDateFormatter relative;
     relative.setDateStyle(NSDateFormatterStyle::MediumStyle);
     relative.setTimeStyle(NSDateFormatterStyle::NoStyle);

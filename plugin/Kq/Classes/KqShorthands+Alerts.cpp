@@ -1,4 +1,5 @@
 #include "Kq/Classes/KqShorthands+Alerts.h"
+#include "Kq/Classes/KqShorthands+Localisation.h"
 #include "appkit/NSButton.h"
 #include "appkit/NSCell.h"
 #include "appkit/NSEvent.h"
@@ -9,7 +10,6 @@
 #include "appkit/NSView.h"
 #include "appkit/NSWindow.h"
 #include "dispatch/DispatchQueue.h"
-#include "foundation/NSBundle.h"
 
 namespace kq {
 
@@ -22,10 +22,6 @@ namespace {
 constexpr appkit::CGFloat kFieldHeight = 24;
 constexpr appkit::CGFloat kMargin = 10;
 constexpr appkit::CGFloat kUpperRow = 34;
-
-std::string mainBundleString(const std::string& key) {
-    return foundation::NSBundle::mainBundle()->localizedStringForKey(key, "", "");
-}
 
 void addButtons(NSAlert& alert, const std::vector<std::string>& titles) {
     for (const auto& title : titles) alert.addButtonWithTitle(title);
@@ -45,16 +41,14 @@ std::shared_ptr<appkit::NSView> makeAccessory(appkit::CGFloat fieldWidth, appkit
     return std::make_shared<appkit::NSView>(NSMakeRect(0, 0, fieldWidth + 20, height));
 }
 
-// Queued before the modal run, so it runs once the alert is up: the caret goes to the end of the
-// field's text (where our fields always edit), and with two fields Tab is set to move between them.
-void queueCaretStep(const std::shared_ptr<NSTextField>& field,
-                    const std::shared_ptr<appkit::NSView>& accessory, bool recalculateKeyViews) {
-    dispatch::DispatchQueue::main().async([field, accessory, recalculateKeyViews] {
+// Queued before the modal run, so it runs once the alert is up: while the first field has the focus,
+// the key-view loop is rebuilt so Tab moves between the two fields.
+void queueKeyViewStep(const std::shared_ptr<NSTextField>& field,
+                      const std::shared_ptr<appkit::NSView>& accessory) {
+    dispatch::DispatchQueue::main().async([field, accessory] {
         auto window = field->window();
         if (!window || window->firstResponder() != field) return;
-        if (recalculateKeyViews) {
-            if (auto accessoryWindow = accessory->window()) accessoryWindow->recalculateKeyViewLoop();
-        }
+        if (auto accessoryWindow = accessory->window()) accessoryWindow->recalculateKeyViewLoop();
     });
 }
 
@@ -111,7 +105,6 @@ std::optional<std::string> NSAlertMembers::askCustomValue(const std::string& mes
     auto alert = alertAskCustom(message, informativeText, buttonTitles);
     auto accessory = makeAccessory(fieldWidth, 30);
     auto field = makeField(0, fieldWidth, defaultValue, placeholder);
-    queueCaretStep(field, accessory, false);
     accessory->addSubview(field);
     alert->setAccessoryView(accessory);
     alert->window()->setInitialFirstResponder(field);
@@ -128,7 +121,7 @@ std::optional<NSAlertMembers::Values> NSAlertMembers::askCustomValues(
     auto accessory = makeAccessory(fieldWidth, 60);
     auto first = makeField(kUpperRow, fieldWidth, defaultValueFirst, placeholderFirst);
     auto second = makeField(0, fieldWidth, defaultValueSecond, placeholderSecond);
-    queueCaretStep(first, accessory, true);
+    queueKeyViewStep(first, accessory);
     accessory->addSubview(first);
     accessory->addSubview(second);
     alert->setAccessoryView(accessory);
@@ -143,7 +136,6 @@ NSAlertMembers::StringValuePrompt NSAlertMembers::askStringValue(
     auto alert = alertAskCustom(message, informativeText.value_or(""), buttonTitles);
     auto accessory = makeAccessory(fieldWidth, 60);
     auto field = makeField(kUpperRow, fieldWidth, defaultValue, std::nullopt);
-    queueCaretStep(field, accessory, false);
     accessory->addSubview(field);
     alert->setAccessoryView(accessory);
     alert->window()->setInitialFirstResponder(field);
@@ -153,8 +145,7 @@ NSAlertMembers::StringValuePrompt NSAlertMembers::askStringValue(
 std::optional<std::string> NSAlertMembers::askCustomValueWithPopUp(
     const std::string& message, const std::optional<std::string>& informativeText, appkit::CGFloat fieldWidth,
     const std::vector<std::string>&) {
-    auto alert =
-        alertAskCustom(message, informativeText, {mainBundleString("kOK"), mainBundleString("kCancel")});
+    auto alert = alertAskCustom(message, informativeText, {localized("kOK"), localized("kCancel")});
     auto accessory = makeAccessory(fieldWidth, 60);
     // No pop-up button beside the field: one with the field's frame would cover it and take its clicks.
     auto field = makeField(kUpperRow, fieldWidth, "", std::nullopt);
@@ -170,13 +161,11 @@ NSAlertMembers::PopupPrompt NSAlertMembers::alertWithPopup(const std::string& me
                                                            const std::vector<std::string>& titles,
                                                            const std::optional<std::string>& defaultTitle,
                                                            const std::vector<std::string>& buttonTitles) {
-    auto popup = std::make_shared<appkit::NSPopUpButton>(NSMakeRect(0, 30, 280, 24));
-    popup->addItemsWithTitles(titles);
-    if (!titles.empty()) popup->selectItemAtIndex(0);
-    for (const auto& item : popup->itemArray()) {
-        item->setIdentifier(item->title());
-        if (defaultTitle && item->title() == *defaultTitle) popup->selectItem(item);
-    }
+    auto popup = alertViewPopupButton(titles, defaultTitle, NSMakeRect(0, 30, 280, 24));
+    // Without a matching default the first item is selected outright, not left to the button's fallback.
+    if (!titles.empty() && (!defaultTitle || popup->titleOfSelectedItem() != *defaultTitle))
+        popup->selectItemAtIndex(0);
+    for (const auto& item : popup->itemArray()) item->setIdentifier(item->title());
     auto alert = alertAskCustom(message, informativeText, buttonTitles);
     alert->setAccessoryView(popup);
     alert->window()->setInitialFirstResponder(popup);

@@ -21,9 +21,6 @@ using appkit::NSControlStateValueOn;
 
 namespace {
 
-constexpr appkit::NSEventModifierFlags kShift = 0x20000, kControl = 0x40000, kOption = 0x80000,
-                                       kCommand = 0x100000;
-
 void appendItem(appkit::NSPopUpButton& popup, const std::string& title, const std::string* identifier) {
     auto menu = popup.menu();
     if (!menu) return;
@@ -182,35 +179,35 @@ bool NSEventMembers::isNoModifierFlagsPressed() {
 }
 
 bool NSEventMembers::isShift() {
-    return heldExactly(kShift);
+    return heldExactly(appkit::NSEventModifierFlagShift);
 }
 
 bool NSEventMembers::isControl() {
-    return heldExactly(kControl);
+    return heldExactly(appkit::NSEventModifierFlagControl);
 }
 
 bool NSEventMembers::isOption() {
-    return heldExactly(kOption);
+    return heldExactly(appkit::NSEventModifierFlagOption);
 }
 
 bool NSEventMembers::isCommand() {
-    return heldExactly(kCommand);
+    return heldExactly(appkit::NSEventModifierFlagCommand);
 }
 
 bool NSEventMembers::containsShift() {
-    return held(kShift);
+    return held(appkit::NSEventModifierFlagShift);
 }
 
 bool NSEventMembers::containsControl() {
-    return held(kControl);
+    return held(appkit::NSEventModifierFlagControl);
 }
 
 bool NSEventMembers::containsOption() {
-    return held(kOption);
+    return held(appkit::NSEventModifierFlagOption);
 }
 
 bool NSEventMembers::containsCommand() {
-    return held(kCommand);
+    return held(appkit::NSEventModifierFlagCommand);
 }
 
 }  // namespace kq

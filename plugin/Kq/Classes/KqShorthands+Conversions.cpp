@@ -3,7 +3,7 @@
 
 #include "Kq/Classes/KqShorthands+Conversions.h"
 #include "Kq/Classes/KqShorthands+Numbers.h"
-#include "foundation/NSStringEncoding.h"
+#include "Kq/Classes/KqShorthands+Strings.h"
 
 namespace kq {
 
@@ -77,11 +77,9 @@ std::optional<std::uint64_t> uIntValue(std::int64_t value) {
 }
 
 std::optional<std::string> asciiCharacter(std::int64_t value) {
-    if (value < 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
-    const auto c = static_cast<std::uint32_t>(value);
-    std::string text;
-    foundation::appendUTF8(text, c);
-    return text;
+    // Checked before narrowing, so no wide value wraps into a valid scalar.
+    if (value < 0 || value > 0x10FFFF) return std::nullopt;
+    return UnicodeScalarMembers::characterValue(static_cast<char32_t>(value));
 }
 
 std::optional<std::int64_t> intValue(std::uint64_t value) {
@@ -106,6 +104,12 @@ float floatValue(double value) {
                                                            : std::numeric_limits<float>::infinity();
         return value < 0 ? -largest : largest;
     }
+    return static_cast<float>(value);
+}
+
+float detail::singlePrecision(double value) {
+    if (value > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+    if (value < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
     return static_cast<float>(value);
 }
 

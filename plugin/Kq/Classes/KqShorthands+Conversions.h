@@ -106,6 +106,11 @@ inline std::string stringValue(std::uint64_t value) {
 std::optional<std::int64_t> intValue(double value);
 // The nearest float; beyond its range, infinity.
 float floatValue(double value);
+namespace detail {
+// The float the drawing and measuring code narrows to: every value past the largest float becomes an
+// infinity (floatValue rounds those just past it down to the largest), never an undefined conversion.
+float singlePrecision(double value);
+}  // namespace detail
 inline double cgFloatValue(double value) {
     return value;
 }

@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "Kq/Classes/KqShorthands+Localisation.h"
+#include "Kq/Classes/KqShorthands+Strings.h"
 #include "Kq/Classes/Stopwatch.h"
 #include "appkit/NSButton.h"
 #include "appkit/NSCell.h"
@@ -29,11 +30,6 @@ std::string lookUp(const std::string& text) {
     return foundation::NSBundle::mainBundle()->localizedStringForKey(text, "", "");
 }
 
-void removeAll(std::string& text, const std::string& part) {
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at))
-        text.erase(at, part.size());
-}
-
 std::size_t partCount(const std::string& text, char separator) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), separator)) + 1;
 }
@@ -45,12 +41,26 @@ std::pair<std::optional<std::string>, bool> takeLocalizationIdentifier(Item& ite
     const bool marked = identifier.find(kMarker) != std::string::npos;
     if (!marked && partCount(identifier, '-') != 3) return {std::nullopt, false};
     std::string stripped = identifier;
-    removeAll(stripped, kSizingMarker);
-    removeAll(stripped, kMarker);
+    remove(stripped, kSizingMarker);
+    remove(stripped, kMarker);
     item.setIdentifier(stripped);
     const bool sizeToFit = identifier.ends_with(kSizingMarker);
     if (identifier == kSizingMarker) return {std::nullopt, true};
     return {identifier, sizeToFit};
+}
+
+// Sets the tooltip from the key's ".tooltip" entry, or from the translation of the tooltip the view has
+// when there is no key. A missing entry gives the key back and changes nothing. Gives the key's entry,
+// when there is one, for a text field's placeholder.
+std::optional<std::string> translateToolTip(appkit::NSView& view,
+                                            const std::optional<std::string>& idLocalized) {
+    const std::string toolTipKey = idLocalized.value_or("") + kToolTipSuffix;
+    if (!idLocalized && view.toolTip().empty()) return std::nullopt;
+    const std::string translated = lookUp(idLocalized ? toolTipKey : view.toolTip());
+    if (translated == toolTipKey) return std::nullopt;
+    view.setToolTip(translated);
+    if (!idLocalized) return std::nullopt;
+    return translated;
 }
 
 // The type's name without its namespaces: "NSView", "OrvexView".
@@ -118,24 +128,19 @@ std::pair<std::optional<std::string>, bool> localizationIdentifier(const appkit:
 
 void localizeToolTip(const appkit::NSView&, appkit::NSView& view,
                      const std::optional<std::string>& idLocalized, std::vector<long>&, bool) {
-    const std::string toolTipKey = idLocalized.value_or("") + kToolTipSuffix;
-    if (!idLocalized && view.toolTip().empty()) return;
-    const std::string translated = lookUp(idLocalized ? toolTipKey : view.toolTip());
-    if (translated != toolTipKey) view.setToolTip(translated);
+    translateToolTip(view, idLocalized);
 }
 
 void localizeUIItem(const appkit::NSView& receiver, appkit::NSView& item, std::vector<long>& updated,
                     bool printLogs) {
     const auto [key, sizeToFit] = localizationIdentifier(receiver, item);
-    localizeToolTip(receiver, item, key, updated, printLogs);
+    const auto toolTipEntry = translateToolTip(item, key);
 
     if (auto* field = dynamic_cast<appkit::NSTextField*>(&item)) {
         field->setStringValue(lookUp(key.value_or(field->stringValue())));
         if (key) {
-            // A missing entry gives the key back: the designed placeholder stays then.
-            const std::string toolTipKey = *key + kToolTipSuffix;
-            const std::string placeholder = lookUp(toolTipKey);
-            if (placeholder != toolTipKey) field->setPlaceholderString(placeholder);
+            // Without an entry the designed placeholder stays.
+            if (toolTipEntry) field->setPlaceholderString(*toolTipEntry);
         } else if (!field->placeholderString().empty()) {
             field->setPlaceholderString(lookUp(field->placeholderString()));
         }

@@ -106,8 +106,8 @@ bool collectUntilEnd(NSTask& task, NSFileHandle& reader, double limit, Bytes& ou
         }
         elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         // A command that ended just now has not timed out.
-        if (elapsed > limit && !hasEnded(task)) return false;
         if (hasEnded(task)) return true;
+        if (elapsed > limit) return false;
     }
 }
 

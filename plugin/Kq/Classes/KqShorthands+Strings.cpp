@@ -124,10 +124,10 @@ std::optional<std::string> subscript(const std::string& text, ClosedRange range)
 
 std::string prefixEllipsed(const std::string& text, long limit, bool ellipsisReplacesLastCharacters) {
     static const std::string kEllipsis = "...";
+    if (!ellipsisReplacesLastCharacters) return truncate(text, limit, kEllipsis);
+    // The ellipsis takes the place of the last three characters kept; a limit under 3 has none to give.
     const auto bounds = characters(text);
-    if (limit < 0 || characterCount(bounds) <= limit) return text;
-    if (!ellipsisReplacesLastCharacters) return prefixOf(text, bounds, limit) + kEllipsis;
-    if (limit < 3) return text;
+    if (limit < 3 || characterCount(bounds) <= limit) return text;
     return prefixOf(text, bounds, limit - 3) + kEllipsis;
 }
 

@@ -1,5 +1,3 @@
-#include <charconv>
-
 #include "Kq/Classes/KqShorthands+SystemInfo.h"
 
 namespace kq {
@@ -22,22 +20,5 @@ std::string getFullVersion(const foundation::NSOperatingSystemVersion& version,
 std::string fullVersion(const foundation::NSOperatingSystemVersion& version) {
     return getFullVersion(version, ".");
 }
-
-namespace detail {
-
-std::optional<std::int64_t> decimalInteger(std::string_view text) {
-    // from_chars takes a "-" but no "+": skip a leading "+" unless a sign follows it.
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-') return std::nullopt;
-    }
-    if (text.empty()) return std::nullopt;
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-}  // namespace detail
 
 }  // namespace kq

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "foundation/NSProcessInfo.h"
 
@@ -39,10 +38,5 @@ std::int64_t rawValue(OSNames name);
 // OperatingSystemVersion.getFullVersion(separator:) and .fullVersion: "major.minor.patch".
 std::string getFullVersion(const foundation::NSOperatingSystemVersion& version, const std::string& separator);
 std::string fullVersion(const foundation::NSOperatingSystemVersion& version);
-
-namespace detail {
-// An optional "+" or "-" and one or more ASCII digits, nothing else, within the signed 64-bit range.
-std::optional<std::int64_t> decimalInteger(std::string_view text);
-}  // namespace detail
 
 }  // namespace kq

@@ -1,7 +1,7 @@
 #include <cmath>
-#include <limits>
 
 #include "Kq/Classes/Categories/NSImage+Kq.h"
+#include "Kq/Classes/KqShorthands+Conversions.h"
 #include "appkit/NSAffineTransform.h"
 #include "appkit/NSBezierPath.h"
 #include "appkit/NSCIImageRep.h"
@@ -25,14 +25,6 @@ using appkit::NSSize;
 using foundation::Value;
 
 namespace {
-
-// Single precision as the platform narrows to it; beyond its range, infinity rather than undefined
-// behaviour.
-float narrowed(double value) {
-    if (value > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
-    if (value < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(value);
-}
 
 Value lowInterpolation() {
     return Value(
@@ -61,8 +53,7 @@ std::shared_ptr<coreimage::CIImage> filtered(const std::string& name, const Valu
                   : nullptr;
 }
 
-std::shared_ptr<coreimage::CIImage> backdropOf(const std::shared_ptr<NSImage>& image) {
-    auto c = CIImage(image);
+std::shared_ptr<coreimage::CIImage> backdropOf(const std::shared_ptr<coreimage::CIImage>& c) {
     if (!c) return nullptr;
     auto blurred =
         filtered("CIGaussianBlur", {{coreimage::kCIInputImageKey, Value(c->imageByClampingToExtent())},
@@ -71,6 +62,10 @@ std::shared_ptr<coreimage::CIImage> backdropOf(const std::shared_ptr<NSImage>& i
     return filtered("CIExposureAdjust",
                     {{coreimage::kCIInputImageKey, Value(blurred->imageByCroppingToRect(c->extent()))},
                      {"inputEV", Value(-3.5)}});
+}
+
+std::shared_ptr<coreimage::CIImage> backdropOf(const std::shared_ptr<NSImage>& image) {
+    return backdropOf(CIImage(image));
 }
 
 // A new image of zero size holding one Core Image representation of the image's extent size.
@@ -98,8 +93,8 @@ std::shared_ptr<NSImage> composedOver(const std::shared_ptr<coreimage::CIImage>&
         "CICrop", {{coreimage::kCIInputImageKey, Value(scaled)},
                    {"inputRectangle", Value(coreimage::CIVector::vectorWithX(0, 0, g.width, g.height))}});
     if (!cropped) return nullptr;
-    const auto tx = static_cast<double>(narrowed((size.width - g.width) * 0.5));
-    const auto ty = static_cast<double>(narrowed((size.height - g.height) * 0.5));
+    const auto tx = static_cast<double>(detail::singlePrecision((size.width - g.width) * 0.5));
+    const auto ty = static_cast<double>(detail::singlePrecision((size.height - g.height) * 0.5));
     auto moved = cropped->imageByApplyingTransform(quartz::CGAffineTransformMakeTranslation(tx, ty));
     if (!moved) return nullptr;
     return composedResult(
@@ -118,8 +113,8 @@ std::shared_ptr<NSImage> refused(const char* member, const std::shared_ptr<NSIma
 NSRect fillSourceRect(NSSize imageSize, NSSize targetSize) {
     const double w = imageSize.width, h = imageSize.height;
     const double W = targetSize.width, H = targetSize.height;
-    const float widthRatio = narrowed(W / w);
-    const float heightRatio = narrowed(H / h);
+    const float widthRatio = detail::singlePrecision(W / w);
+    const float heightRatio = detail::singlePrecision(H / h);
     double cropWidth, cropHeight;
     if (heightRatio < widthRatio) {
         cropWidth = w;
@@ -229,8 +224,8 @@ std::shared_ptr<NSImage> imageRotatedByDegreess(const std::shared_ptr<NSImage>& 
 }
 
 NSRect fitSourceRect(NSSize imageSize, NSSize rectSize) {
-    const auto iw = narrowed(imageSize.width), ih = narrowed(imageSize.height);
-    const auto rw = narrowed(rectSize.width), rh = narrowed(rectSize.height);
+    const auto iw = detail::singlePrecision(imageSize.width), ih = detail::singlePrecision(imageSize.height);
+    const auto rw = detail::singlePrecision(rectSize.width), rh = detail::singlePrecision(rectSize.height);
     const float a = iw / ih, d = rw / rh;
     float sw, sh;
     if (a > d) {
@@ -241,8 +236,8 @@ NSRect fitSourceRect(NSSize imageSize, NSSize rectSize) {
         sh = std::round((1 / a) * rw);
     }
     const float s = sh / ih;
-    const auto ox = narrowed(std::round(static_cast<double>((sw - rw) * 0.5f)));
-    const auto oy = narrowed(std::round(static_cast<double>((sh - rh) * 0.5f)));
+    const auto ox = detail::singlePrecision(std::round(static_cast<double>((sw - rw) * 0.5f)));
+    const auto oy = detail::singlePrecision(std::round(static_cast<double>((sh - rh) * 0.5f)));
     return appkit::NSMakeRect(ox / s, oy / s, rw / s, rh / s);
 }
 
@@ -313,7 +308,7 @@ std::shared_ptr<NSImage> resizeToFit(const std::shared_ptr<NSImage>& image, NSSi
     if (!image) return nullptr;
     const NSSize s = image->size();
     // The smaller ratio, so the result fits the size on both axes.
-    const auto factor = narrowed(std::fmin(size.width / s.width, size.height / s.height));
+    const auto factor = detail::singlePrecision(std::fmin(size.width / s.width, size.height / s.height));
     return scaledBy(image, static_cast<double>(factor));
 }
 
@@ -404,17 +399,18 @@ std::shared_ptr<NSImage> musicArtworkWallpaper(const std::shared_ptr<NSImage>& i
     const double iw = artwork->extent().width(), ih = artwork->extent().height();
     auto fill = resizeImageToFillSize(image, size);
     const double ri = iw / ih, rt = size.width / size.height;
-    const float difference = narrowed(rt) - narrowed(ri);
+    const float difference = detail::singlePrecision(rt) - detail::singlePrecision(ri);
     if (difference != 0 && !std::isnan(difference) && std::fabs(difference) <= maxDifference) return fill;
     // Fit the artwork's width when it is the wider (or the ratios cannot be compared), else its height.
     const double k = !(ri < rt) ? 1 / (iw / size.width) : 1 / (ih / size.height);
-    auto result = composedOver(backdropOf(fill), artwork, narrowed(k), size);
+    auto result = composedOver(backdropOf(fill), artwork, detail::singlePrecision(k), size);
     return result ? result : refused("musicArtworkWallpaper", image);
 }
 
 std::shared_ptr<NSImage> vistrelArtworkForSize(const std::shared_ptr<NSImage>& image, NSSize size) {
-    auto fill = image ? resizeImageToFillSize(image, size) : nullptr;
-    auto result = fill ? composedOver(backdropOf(fill), CIImage(fill), 1.0f, size) : nullptr;
+    // The fill is both backdrop and foreground: decode it once.
+    auto fill = image ? CIImage(resizeImageToFillSize(image, size)) : nullptr;
+    auto result = composedOver(backdropOf(fill), fill, 1.0f, size);
     return result ? result : refused("vistrelArtworkForSize", image);
 }
 
@@ -424,9 +420,7 @@ std::shared_ptr<coreimage::CIImage> CIImage(const std::shared_ptr<NSImage>& imag
 }
 
 std::shared_ptr<coreimage::CIImage> ciImage(const std::shared_ptr<NSImage>& image) {
-    auto tiff = image ? image->TIFFRepresentation() : std::nullopt;
-    if (!tiff) return nullptr;
-    return coreimage::CIImage::initWithData(*tiff);
+    return CIImage(image);
 }
 
 std::shared_ptr<quartz::CGImage> tiffRepresentationCGImage(const std::shared_ptr<NSImage>& image) {

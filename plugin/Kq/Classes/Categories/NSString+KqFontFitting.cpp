@@ -1,6 +1,6 @@
-#include <limits>
-
 #include "Kq/Classes/Categories/NSString+Kq.h"
+#include "Kq/Classes/KqShorthands+Conversions.h"
+#include "Kq/Classes/KqShorthands+Strings.h"
 #include "foundation/NSString.h"
 #include "foundation/SystemLog.h"
 
@@ -10,14 +10,6 @@ namespace {
 
 constexpr int kFirstSize = 7;
 constexpr int kLastSize = 127;
-
-// A value rounded to single precision; beyond the largest float it becomes an infinity, as the
-// hardware rounds, rather than an undefined conversion.
-double singlePrecision(double value) {
-    if (value > std::numeric_limits<float>::max()) return std::numeric_limits<double>::infinity();
-    if (value < -std::numeric_limits<float>::max()) return -std::numeric_limits<double>::infinity();
-    return static_cast<float>(value);
-}
 
 // Measures the text at growing sizes from kFirstSize to kLastSize, stopping at the first that does not
 // fit. Returns the size found (the stopping size less one, or kLastSize) and the size measured last;
@@ -44,7 +36,7 @@ std::optional<Fit> fitSize(const std::string& text, const std::string& fontName,
 
 std::optional<Fit> fitWidth(const std::string& text, const appkit::NSRect& rect, const std::string& fontName,
                             float marginX) {
-    const double allowedWidth = singlePrecision(rect.width() - marginX);
+    const double allowedWidth = detail::singlePrecision(rect.width() - marginX);
     return fitSize(text, fontName, [&](appkit::NSSize size) { return !(size.width > allowedWidth); });
 }
 
@@ -57,8 +49,8 @@ std::optional<foundation::NSRange> handleRange(const std::string& text, const st
 }  // namespace
 
 int fontSizeToFitRect(const std::string& text, const appkit::NSRect& rect, const std::string& fontName) {
-    const double allowedWidth = singlePrecision(rect.width() - 10);
-    const double allowedHeight = singlePrecision(rect.height() - 10);
+    const double allowedWidth = detail::singlePrecision(rect.width() - 10);
+    const double allowedHeight = detail::singlePrecision(rect.height() - 10);
     auto fit = fitSize(text, fontName, [&](appkit::NSSize size) {
         return !(size.width > allowedWidth) && !(size.height > allowedHeight);
     });
@@ -79,8 +71,8 @@ std::optional<foundation::Value::Dictionary> fontSizeToFitRectData(const std::st
     if (!fit) return std::nullopt;
     return foundation::Value::Dictionary{
         {"FontSize", fit->fontSize},
-        {"SizeWidth", singlePrecision(fit->measured.width)},
-        {"SizeHeight", singlePrecision(fit->measured.height)},
+        {"SizeWidth", static_cast<double>(detail::singlePrecision(fit->measured.width))},
+        {"SizeHeight", static_cast<double>(detail::singlePrecision(fit->measured.height))},
     };
 }
 
@@ -109,12 +101,7 @@ std::optional<foundation::NSRange> rangeFromHandleEndToEnd(const std::string& te
 }
 
 std::string stringByRemovingSpaces(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c != ' ') out += c;
-    }
-    return out;
+    return removing(text, " ");
 }
 
 }  // namespace kq
