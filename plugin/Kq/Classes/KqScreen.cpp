@@ -74,41 +74,15 @@ std::optional<std::uint32_t> displayNumberEntry(const Value& info, const char* k
     return static_cast<std::uint32_t>(value);
 }
 
-bool infoMatchesDisplay(const Value& info, std::uint32_t displayID) {
-    auto vendor = displayNumberEntry(info, "DisplayVendorID");
-    auto product = displayNumberEntry(info, "DisplayProductID");
-    const std::uint32_t serial = displayNumberEntry(info, "DisplaySerialNumber").value_or(0);
+bool serviceMatchesDisplay(iokit::io_service_t service, std::uint32_t displayID) {
+    auto info = iokit::IODisplayCreateInfoDictionary(service, iokit::kIODisplayOnlyPreferredName);
+    if (!info || !info->dictionary() || info->dictionary()->empty()) return false;
+    auto vendor = displayNumberEntry(*info, "DisplayVendorID");
+    auto product = displayNumberEntry(*info, "DisplayProductID");
+    const std::uint32_t serial = displayNumberEntry(*info, "DisplaySerialNumber").value_or(0);
     return vendor && *vendor == coregraphics::CGDisplayVendorNumber(displayID) && product &&
            *product == coregraphics::CGDisplayModelNumber(displayID) &&
            serial == coregraphics::CGDisplaySerialNumber(displayID);
-}
-
-struct DisplayService {
-    iokit::io_service_t service;
-    Value info;
-};
-
-// The first display service matching the display, with the information dictionary it matched on;
-// the caller releases the service.
-std::optional<DisplayService> matchingDisplayService(std::uint32_t displayID) {
-    iokit::io_iterator_t iterator = 0;
-    if (iokit::IOServiceGetMatchingServices(iokit::kIOMasterPortDefault,
-                                            iokit::IOServiceMatching("IODisplayConnect"),
-                                            &iterator) != iokit::KERN_SUCCESS ||
-        iterator == 0)
-        return std::nullopt;
-    std::optional<DisplayService> result;
-    while (iokit::io_service_t service = iokit::IOIteratorNext(iterator)) {
-        auto info = iokit::IODisplayCreateInfoDictionary(service, iokit::kIODisplayOnlyPreferredName);
-        if (info && info->dictionary() && !info->dictionary()->empty() &&
-            infoMatchesDisplay(*info, displayID)) {
-            result = DisplayService{service, std::move(*info)};
-            break;
-        }
-        iokit::IOObjectRelease(service);
-    }
-    iokit::IOObjectRelease(iterator);
-    return result;
 }
 
 void printLine(const std::string& line) {
@@ -150,8 +124,22 @@ std::optional<std::string> uuidForDisplayID(const appkit::NSScreen&, std::uint32
 }
 
 std::uint32_t getIOService(std::uint32_t displayID) {
-    auto found = matchingDisplayService(displayID);
-    return found ? found->service : 0;
+    iokit::io_iterator_t iterator = 0;
+    if (iokit::IOServiceGetMatchingServices(iokit::kIOMasterPortDefault,
+                                            iokit::IOServiceMatching("IODisplayConnect"),
+                                            &iterator) != iokit::KERN_SUCCESS ||
+        iterator == 0)
+        return 0;
+    std::uint32_t result = 0;
+    while (iokit::io_service_t service = iokit::IOIteratorNext(iterator)) {
+        if (serviceMatchesDisplay(service, displayID)) {
+            result = service;
+            break;
+        }
+        iokit::IOObjectRelease(service);
+    }
+    iokit::IOObjectRelease(iterator);
+    return result;
 }
 
 std::optional<std::string> _displayName(const appkit::NSScreen& screen) {
@@ -160,14 +148,18 @@ std::optional<std::string> _displayName(const appkit::NSScreen& screen) {
         printLine("Could not get CGDirectDisplayID from NSScreen.");
         return std::nullopt;
     }
-    const auto found = matchingDisplayService(*displayID);
-    if (!found) {
+    const std::uint32_t service = getIOService(*displayID);
+    if (service == 0) {
         printLine("Could not get valid io_service_t.");
         return std::nullopt;
     }
-    iokit::IOObjectRelease(found->service);
-    // The service matched on a non-empty dictionary, so the names are read from that one.
-    const Value::Dictionary* names = found->info["DisplayProductName"].dictionary();
+    auto info = iokit::IODisplayCreateInfoDictionary(service, iokit::kIODisplayOnlyPreferredName);
+    iokit::IOObjectRelease(service);
+    if (!info || !info->dictionary()) {
+        printLine("IODisplayCreateInfoDictionary could not convert or cast to [String: AnyObject]");
+        return std::nullopt;
+    }
+    const Value::Dictionary* names = (*info)["DisplayProductName"].dictionary();
     if (!names || names->empty()) return std::nullopt;
     for (const auto& [key, name] : *names) {
         if (!name.isString()) return std::nullopt;
