@@ -6,8 +6,10 @@ namespace orvex::test {
 
 MPRISTestPlayer::MPRISTestPlayer(const std::string& busAddress, const std::string& name,
                                  const nlohmann::json& properties) {
+    // Found from the build's own record of the source tree: __FILE__ may be relative (a compiler cache
+    // rewrites paths), and tests run from the build folder.
     const std::string script =
-        (std::filesystem::path(__FILE__).parent_path() / "mpris-test-player.py").string();
+        (std::filesystem::path(ORVEX_TEST_SUPPORT_DIR) / "mpris-test-player.py").string();
     // The system's Python: the one with GLib's bindings.
     process_ = std::make_unique<PipedProcess>(
         "/usr/bin/python3", std::vector<std::string>{script, name, properties.dump()},
