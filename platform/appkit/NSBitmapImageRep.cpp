@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "appkit/NSGraphicsContext.h"
 
@@ -35,6 +36,18 @@ cairo_status_t appendToBytes(void* closure, const unsigned char* data, unsigned 
 bool NSBitmapImageRep::isAcceptableSize(std::int64_t width, std::int64_t height) {
     return width >= 0 && height >= 0 && width <= kMaxSide && height <= kMaxSide &&
            width * height <= kMaxPixels;
+}
+
+int NSBitmapImageRep::pixelExtent(double points) {
+    if (!(points > 0) || !std::isfinite(points)) return 0;
+    if (points > kMaxSide) return kMaxSide + 1;
+    // Sizes reach here through single-precision factors and trigonometry; a few float ulps of noise
+    // must not cost a whole row of pixels and a resampled picture.
+    const double whole = std::round(points);
+    const double noise =
+        4 * static_cast<double>(std::numeric_limits<float>::epsilon()) * std::max(1.0, points);
+    const double extent = std::fabs(points - whole) <= noise ? whole : std::ceil(points);
+    return static_cast<int>(extent);
 }
 
 std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::imageRepWithPixelsWide(int width, int height) {

@@ -37,6 +37,9 @@ public:
     // A bitmap holding the given pixels; nullptr when they are inconsistent or the size is refused.
     static std::shared_ptr<NSBitmapImageRep> imageRepWithPixels(const RGBAPixels& pixels);
     static bool isAcceptableSize(std::int64_t width, std::int64_t height);
+    // The pixels a side of `points` takes: the ceiling, after a side within float error of a whole number
+    // is taken as that number (200.00000000000006 is 200); 0 for none, kMaxSide + 1 past the cap.
+    static int pixelExtent(double points);
     // The pixels of the current context in `rect` (its points) while an image's focus is locked;
     // nullptr without a context or for a rectangle without pixels.
     static std::shared_ptr<NSBitmapImageRep> initWithFocusedViewRect(NSRect rect);

@@ -25,12 +25,6 @@ namespace {
 // Image files larger than this are refused unread.
 constexpr std::size_t kMaxImageFileBytes = std::size_t{256} << 20;
 
-int pixelExtent(CGFloat points) {
-    if (!(points > 0) || !std::isfinite(points)) return 0;
-    return points > NSBitmapImageRep::kMaxSide ? NSBitmapImageRep::kMaxSide + 1
-                                               : static_cast<int>(std::ceil(points));
-}
-
 }  // namespace
 
 struct NSImage::Focus {
@@ -142,8 +136,8 @@ void NSImage::lockFocus() {
     const NSSize pointSize = size();
     auto bitmap = bitmapRepresentation();
     if (!bitmap) {
-        bitmap = NSBitmapImageRep::imageRepWithPixelsWide(pixelExtent(pointSize.width),
-                                                          pixelExtent(pointSize.height));
+        bitmap = NSBitmapImageRep::imageRepWithPixelsWide(NSBitmapImageRep::pixelExtent(pointSize.width),
+                                                          NSBitmapImageRep::pixelExtent(pointSize.height));
         if (!bitmap) {
             foundation::NSLog("NSImage: cannot draw into an image of size %@", {description()});
             NSGraphicsContext::setCurrentContext(nullptr);

@@ -19,11 +19,6 @@ namespace appkit {
 
 namespace {
 
-int backingExtent(CGFloat points) {
-    if (!(points > 0) || !std::isfinite(points)) return 0;
-    return static_cast<int>(std::min<CGFloat>(std::ceil(points), NSBitmapImageRep::kMaxSide + 1.0));
-}
-
 // Visible windows, front to back, for finding the window at a point.
 struct WindowList {
     std::mutex mutex;
@@ -209,7 +204,8 @@ void NSWindow::scheduleDisplay() {
 
 void NSWindow::display() {
     dirty_ = false;
-    const int width = backingExtent(frame_.size.width), height = backingExtent(frame_.size.height);
+    const int width = NSBitmapImageRep::pixelExtent(frame_.size.width),
+              height = NSBitmapImageRep::pixelExtent(frame_.size.height);
     auto backing = NSBitmapImageRep::imageRepWithPixelsWide(width, height);
     if (!backing) {
         foundation::NSLog("NSWindow: cannot make a backing store of %@ x %@",

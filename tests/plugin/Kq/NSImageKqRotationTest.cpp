@@ -170,3 +170,88 @@ TEST(NSImageKqFit, DegenerateSizesGiveEmptyImagesWithoutAllocating) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every pixel a colour of its own, so a turn that resamples anything shows.
+std::shared_ptr<NSImage> distinctPixelsImage(int width, int height) {
+    NSImage::Pixels p{width, height, {}};
+    for (int row = 0; row < height; ++row) {
+        for (int x = 0; x < width; ++x) {
+            const int y = height - 1 - row;
+            p.rgba.insert(p.rgba.end(), {static_cast<std::uint8_t>(x * 6), static_cast<std::uint8_t>(y * 12),
+                                         static_cast<std::uint8_t>(200), 255});
+        }
+    }
+    return NSImage::initWithBitmapImageRep(appkit::NSBitmapImageRep::imageRepWithPixels(p));
+}
+
+// Where pixel (x, y) of a w x h image lands after a counter-clockwise turn of `quarters` quarter turns.
+std::pair<int, int> turnedPixel(int x, int y, int w, int h, int quarters) {
+    switch ((quarters % 4 + 4) % 4) {
+        case 1:
+            return {h - 1 - y, x};
+        case 2:
+            return {w - 1 - x, h - 1 - y};
+        case 3:
+            return {y, w - 1 - x};
+        default:
+            return {x, y};
+    }
+}
+
+TEST(NSImageKqRotation, QuarterAndHalfTurnsMoveEveryPixelExactly) {
+    const int w = 40, h = 20;
+    auto image = distinctPixelsImage(w, h);
+    const auto source = image->rgbaPixels();
+    ASSERT_TRUE(source);
+    struct Case {
+        const char* member;
+        double degrees;
+        std::shared_ptr<NSImage> turned;
+    };
+    const Case cases[] = {
+        {"imageRotatedByDegrees", 90, kq::imageRotatedByDegrees(image, 90)},
+        {"imageRotatedByDegrees", -90, kq::imageRotatedByDegrees(image, -90)},
+        {"rotateIndividualImageDeg", 90, kq::rotateIndividualImageDeg(image, 90.0f)},
+        {"rotateIndividualImageDeg", -90, kq::rotateIndividualImageDeg(image, -90.0f)},
+        {"imageRotatedByDegreess", 90, kq::imageRotatedByDegreess(image, 90)},
+        {"imageRotatedByDegreess", 180, kq::imageRotatedByDegreess(image, 180)},
+        {"imageRotatedByDegreess", 270, kq::imageRotatedByDegreess(image, 270)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + " " + std::to_string(c.degrees));
+        ASSERT_NE(c.turned, nullptr);
+        const auto p = c.turned->rgbaPixels();
+        ASSERT_TRUE(p);
+        const int quarters = static_cast<int>(c.degrees / 90);
+        ASSERT_EQ(p->width, quarters % 2 ? h : w);
+        ASSERT_EQ(p->height, quarters % 2 ? w : h);
+        int moved = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const auto [tx, ty] = turnedPixel(x, y, w, h, quarters);
+                moved += pixelAt(*p, tx, ty) == pixelAt(*source, x, y) ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(moved, 0) << "pixels not carried over exactly";
+    }
+}
+
+TEST(NSImageKqFit, FittedBitmapsHaveTheFittedPixelSize) {
+    struct Case {
+        int w, h;
+        double boxW, boxH;
+        int outW, outH;
+    };
+    for (const Case& c : {Case{200, 100, 100, 20, 40, 20}, Case{300, 100, 100, 100, 100, 34},
+                          Case{100, 300, 70, 70, 24, 70}, Case{30, 10, 100, 100, 100, 34}}) {
+        auto fitted = kq::resizeToFit(quadrantImage(c.w, c.h), NSMakeSize(c.boxW, c.boxH));
+        const auto p = fitted->rgbaPixels();
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->width, c.outW) << c.w << "x" << c.h << " in " << c.boxW << "x" << c.boxH;
+        EXPECT_EQ(p->height, c.outH) << c.w << "x" << c.h << " in " << c.boxW << "x" << c.boxH;
+    }
+}
+
+}  // namespace
