@@ -80,7 +80,11 @@ std::shared_ptr<CGImage> CGImageCreateWithMask(const std::shared_ptr<CGImage>& i
     cairo_set_source_surface(cr, image->cairoSurface(), 0, 0);
     cairo_scale(cr, static_cast<double>(image->width()) / mask->width(),
                 static_cast<double>(image->height()) / mask->height());
-    cairo_mask_surface(cr, mask->cairoSurface(), 0, 0);
+    // Image masks are sampled, never interpolated: a stretched mask keeps its hard edges.
+    cairo_pattern_t* samples = cairo_pattern_create_for_surface(mask->cairoSurface());
+    cairo_pattern_set_filter(samples, CAIRO_FILTER_NEAREST);
+    cairo_mask(cr, samples);
+    cairo_pattern_destroy(samples);
     cairo_destroy(cr);
     cairo_surface_flush(out);
     auto masked = std::make_shared<CGImage>(out);

@@ -59,6 +59,20 @@ TEST(NSImageKqMask, AMaskOfAnotherSizeIsStretchedOverTheImage) {
     EXPECT_EQ(pixelAt(*p, 80, 25).a, 0);
 }
 
+TEST(NSImageKqMask, AStretchedMaskIsSampledNotInterpolated) {
+    // Two mask samples over 100 pixels: every pixel shows one sample, none a blend of both.
+    auto masked = kq::NSImageKq::maskImage(solidImage(100, 10, kGreen), bandImage(2, 1, {kBlack, kWhite}));
+    auto p = masked->rgbaPixels();
+    ASSERT_TRUE(p);
+    for (int x = 0; x < 100; ++x) {
+        if (x < 50) {
+            EXPECT_EQ(pixelAt(*p, x, 5), kGreen) << x;
+        } else {
+            EXPECT_EQ(pixelAt(*p, x, 5).a, 0) << x;
+        }
+    }
+}
+
 // A capture service that answers a picture of the rectangle's size and remembers what it was asked.
 class CaptureTest : public ::testing::Test {
 protected:
@@ -118,14 +132,14 @@ TEST_F(CaptureTest, ScreenshotGoesAtomicallyToTheDesktopTheUserNamed) {
     ASSERT_EQ(symlink(victim.c_str(), screenshot.c_str()), 0);
 
     kq::applicationDidFinishLaunching(solidImage(4, 4, kWhite), foundation::Value());
-    EXPECT_EQ(asked.front(), NSMakeRect(0, 0, 400, 200));  // the main screen
+    EXPECT_EQ(asked.front(), NSMakeRect(0, 0, 700, 300));  // every screen, not only the main one
     EXPECT_EQ(contents(victim), "keep");
     struct stat info;
     ASSERT_EQ(lstat(screenshot.c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
     auto written = NSImage::initWithContentsOfFile(screenshot);
     ASSERT_NE(written, nullptr);
-    EXPECT_EQ(written->size(), NSMakeSize(200, 100));
+    EXPECT_EQ(written->size(), NSMakeSize(350, 150));
     EXPECT_TRUE(hasQuadrants(written));
     // No temporary file is left beside it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home.path() + "/Bureau"), {}), 1);
@@ -137,7 +151,7 @@ TEST_F(CaptureTest, ScreenshotFallsBackToTheDesktopFolder) {
     kq::applicationDidFinishLaunching(nullptr, foundation::Value());
     auto written = NSImage::initWithContentsOfFile(home.path() + "/Desktop/screenshot.png");
     ASSERT_NE(written, nullptr);
-    EXPECT_EQ(written->size(), NSMakeSize(200, 100));
+    EXPECT_EQ(written->size(), NSMakeSize(350, 150));
 }
 
 TEST(NSImageKqFiles, PNGDataOfAnyImage) {

@@ -6,7 +6,6 @@
 #include "appkit/NSBezierPath.h"
 #include "appkit/NSCIImageRep.h"
 #include "appkit/NSGraphicsContext.h"
-#include "appkit/NSScreen.h"
 #include "coreimage/CIFilter.h"
 #include "coreimage/CIVector.h"
 #include "foundation/AtomicFile.h"
@@ -354,8 +353,8 @@ std::optional<Value::Bytes> PNGRepresentationOfImage(const std::shared_ptr<NSIma
 }
 
 void applicationDidFinishLaunching(const std::shared_ptr<NSImage>& receiver, const Value&) {
-    auto screen = appkit::NSScreen::mainScreen();
-    auto capture = screen ? captureImageForRect(receiver, screen->frame()) : nullptr;
+    // The whole desktop, every screen: the main screen's frame would leave the others out.
+    auto capture = captureImageForRect(receiver, quartz::CGRectInfinite);
     if (!capture) {
         foundation::NSLog("applicationDidFinishLaunching: no screen capture", {});
         return;
