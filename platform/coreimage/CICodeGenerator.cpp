@@ -1,10 +1,11 @@
 #include "coreimage/CICodeGenerator.h"
 
 #include <qrencode.h>
-#include <zint.h>
 
 #include <algorithm>
 #include <memory>
+
+#include "coreimage/Code128Symbol.h"
 
 namespace coreimage {
 
@@ -26,10 +27,6 @@ void setBlack(appkit::RGBAPixels& pixels, int x, int y) {
 
 struct QRFree {
     void operator()(QRcode* code) const { QRcode_free(code); }
-};
-
-struct ZintFree {
-    void operator()(zint_symbol* symbol) const { ZBarcode_Delete(symbol); }
 };
 
 }  // namespace
@@ -69,34 +66,20 @@ std::optional<appkit::RGBAPixels> CICodeGenerator::qrCode(const std::vector<std:
 
 std::optional<appkit::RGBAPixels> CICodeGenerator::code128(const std::vector<std::uint8_t>& message,
                                                            int height, int quietSpace) {
-    if (message.empty() || message.size() > 256 || height < 1 || height > 4096 || quietSpace < 0 ||
-        quietSpace > 1000) {
-        return std::nullopt;
-    }
-    std::unique_ptr<zint_symbol, ZintFree> symbol(ZBarcode_Create());
+    if (height < 1 || height > 4096 || quietSpace < 0 || quietSpace > 1000) return std::nullopt;
+    const auto symbol = Code128Symbol::encode(message);
     if (!symbol) return std::nullopt;
-    symbol->symbology = BARCODE_CODE128;
-    symbol->input_mode = DATA_MODE;
-    symbol->show_hrt = 0;
-    symbol->height = static_cast<float>(height);
-    // Half the default scale: one pixel per module.
-    symbol->scale = 0.5f;
-    symbol->whitespace_width = quietSpace;
-    if (ZBarcode_Encode_and_Buffer(symbol.get(), message.data(), static_cast<int>(message.size()), 0) >=
-        ZINT_ERROR) {
-        return std::nullopt;
-    }
-    const int width = symbol->bitmap_width, rows = symbol->bitmap_height;
-    if (!symbol->bitmap || width <= 0 || rows <= 0 ||
-        !appkit::NSBitmapImageRep::isAcceptableSize(width, rows)) {
-        return std::nullopt;
-    }
-    auto pixels = whitePixels(width, rows);
-    const unsigned char* rgb = symbol->bitmap;
-    for (int y = 0; y < rows; ++y) {
-        for (int x = 0; x < width; ++x, rgb += 3) {
-            if (rgb[0] < 128) setBlack(pixels, x, y);
+    const int width = symbol->moduleCount() + 2 * quietSpace;
+    if (!appkit::NSBitmapImageRep::isAcceptableSize(width, height)) return std::nullopt;
+    auto pixels = whitePixels(width, height);
+    int x = quietSpace;
+    bool bar = true;
+    for (int modules : symbol->moduleWidths()) {
+        for (int end = x + modules; bar && x < end; ++x) {
+            for (int y = 0; y < height; ++y) setBlack(pixels, x, y);
         }
+        if (!bar) x += modules;
+        bar = !bar;
     }
     return pixels;
 }

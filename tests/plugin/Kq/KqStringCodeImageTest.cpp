@@ -73,7 +73,13 @@ TEST(KqStringCodeImages, TextsOutsideTheEncodingGiveNoCode) {
 }
 
 TEST(KqStringCodeImages, BarcodeReadsBackAsTheText) {
-    for (const std::string text : {"ORVEX-128", "track 42 / side b", "a"}) {
+    // Past 60 symbol characters too (a long address), and texts that move between the code sets: digit
+    // runs, control characters, lower case.
+    const std::string address = "https://music.example.com/albums/2026/the-long-road-home/track-07?ref=saver";
+    for (const std::string& text :
+         {std::string("ORVEX-128"), std::string("track 42 / side b"), std::string("a"), address,
+          std::string(200, 'x'), std::string("12345678901234567890123456789012345678901234567890123"),
+          std::string("Side 1234567 b\tTab\x01ctl 99"), std::string("00"), std::string("7")}) {
         auto code = kq::barcode(text);
         ASSERT_NE(code, nullptr) << text;
         ASSERT_TRUE(isCoreImageOnly(code));
