@@ -28,7 +28,7 @@ std::shared_ptr<NSCIImageRep> NSCIImageRep::initWithCIImage(std::shared_ptr<core
 }
 
 NSCIImageRep::NSCIImageRep(std::shared_ptr<coreimage::CIImage> image, NSSize size)
-    : NSImageRep(size), image_(std::move(image)) {}
+    : NSImageRep(size), image_(std::move(image)), rendered_(std::make_unique<Rendered>()) {}
 
 int NSCIImageRep::pixelsWide() const {
     auto area = coreimage::CIRecipe::pixelArea(image_->extent());
@@ -42,8 +42,13 @@ int NSCIImageRep::pixelsHigh() const {
 
 std::shared_ptr<NSBitmapImageRep> NSCIImageRep::bitmapImageRep() const {
     if (pixelsWide() == 0 || pixelsHigh() == 0) return nullptr;
-    auto bitmap = coreimage::CIContext().render(*image_, image_->extent());
-    if (bitmap) bitmap->setSize(size());
+    // The recipe is fixed, so it is rendered once; each caller gets the pixels shared, copied only
+    // when it draws into them.
+    std::call_once(rendered_->once,
+                   [this] { rendered_->bitmap = coreimage::CIContext().render(*image_, image_->extent()); });
+    if (!rendered_->bitmap) return nullptr;
+    auto bitmap = NSBitmapImageRep::imageRepSharingPixels(*rendered_->bitmap);
+    bitmap->setSize(size());
     return bitmap;
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 #include "appkit/NSImageRep.h"
 #include "coreimage/CIImage.h"
 
 namespace appkit {
 
-// A representation that holds a Core Image recipe and renders its extent whenever its pixels are
-// needed (drawing, reading, encoding).
+// A representation that holds a Core Image recipe and renders its extent the first time its pixels are
+// needed (drawing, reading, encoding), keeping that bitmap.
 class NSCIImageRep : public NSImageRep {
 public:
     // Its size is the image's extent size (zero for an image without bounds); nullptr for no image.
@@ -24,7 +25,12 @@ public:
 
 private:
     NSCIImageRep(std::shared_ptr<coreimage::CIImage> image, NSSize size);
+    struct Rendered {
+        std::once_flag once;
+        std::shared_ptr<NSBitmapImageRep> bitmap;
+    };
     std::shared_ptr<coreimage::CIImage> image_;
+    std::unique_ptr<Rendered> rendered_;
 };
 
 }  // namespace appkit

@@ -3,6 +3,7 @@
 #include "appkit/NSCIImageRep.h"
 #include "coreimage/CIFilter.h"
 #include "foundation/NSStringEncoding.h"
+#include "foundation/SystemLog.h"
 #include "quartz/CGAffineTransform.h"
 
 namespace kq {
@@ -35,7 +36,13 @@ std::shared_ptr<appkit::NSImage> qrCode(const std::string& text, float scale) {
     if (!code) return nullptr;
     const auto factor = static_cast<double>(scale);
     auto scaled = code->imageByApplyingTransform(quartz::CGAffineTransformMakeScale(factor, factor));
-    return scaled ? imageOf(std::move(scaled)) : nullptr;
+    auto image = scaled ? imageOf(std::move(scaled)) : nullptr;
+    // A scale past what a bitmap may hold leaves an image that can never be drawn: none instead.
+    if (image && image->representations().front()->pixelsWide() == 0) {
+        foundation::NSLog("qrCode: a code scaled by %@ is too large to draw", {std::to_string(factor)});
+        return nullptr;
+    }
+    return image;
 }
 
 std::shared_ptr<appkit::NSImage> qrCodes(const std::string& text) {

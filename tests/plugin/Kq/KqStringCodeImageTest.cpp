@@ -65,6 +65,8 @@ TEST(KqStringCodeImages, TextsOutsideTheEncodingGiveNoCode) {
     EXPECT_EQ(kq::qrCodes("")->size(), NSMakeSize(0, 0));
     EXPECT_EQ(kq::qrCode("x", std::numeric_limits<float>::quiet_NaN()), nullptr);
     EXPECT_EQ(kq::qrCode("x", 0), nullptr);
+    // Scales past a bitmap's limits give none, not an image without pixels.
+    for (float scale : {1000.0f, 1e4f, 1e30f}) EXPECT_EQ(kq::qrCode("x", scale), nullptr) << scale;
 
     // é is Latin-1 but not ASCII.
     EXPECT_NE(kq::qrCode("café", 2), nullptr);
