@@ -7,6 +7,7 @@
 
 #include "TerminalMode.h"
 #include "TerminalStyle.h"
+#include "TextWrapping.h"
 #include "ViewControls.h"
 #include "appkit/NSAlert.h"
 #include "appkit/NSButton.h"
@@ -27,18 +28,8 @@ std::string printable(const std::string& text) {
 
 // The text cut into lines of at most `width` bytes at spaces where it can be.
 std::vector<std::string> wrapped(const std::string& text, std::size_t width) {
-    std::vector<std::string> lines;
-    std::string rest = printable(text);
-    while (rest.size() > width) {
-        std::size_t cut = rest.rfind(' ', width);
-        if (cut == std::string::npos || cut == 0) cut = width;
-        while (cut > 0 && cut < rest.size() && (static_cast<unsigned char>(rest[cut]) & 0xC0) == 0x80) --cut;
-        lines.push_back(rest.substr(0, cut));
-        rest = rest.substr(cut);
-        if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
-    }
-    if (!rest.empty() || lines.empty()) lines.push_back(rest);
-    return lines;
+    return wrapText(printable(text), static_cast<double>(width),
+                    [](std::string_view part) { return static_cast<double>(part.size()); });
 }
 
 }  // namespace

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int kMargin = 16, kLine = 20, kButtonHeight = 26, kFieldHeight = 24;
 constexpr X11Connection::XID kButtonRegion = 0, kControlRegion = 1;
 
 // An X key as the platform's key event: its virtual key code and its text.
@@ -94,11 +93,12 @@ void X11AlertPresenter::presentAlert(const std::shared_ptr<appkit::NSAlert>& ale
         return;
     }
     alert_ = alert;
+    layout_ = measure();
     Display* display = connection_->display();
     const int screen = connection_->screen();
-    window_ = XCreateSimpleWindow(display, connection_->rootWindow(), 100, 100, static_cast<unsigned>(width_),
-                                  static_cast<unsigned>(height_), 0, BlackPixel(display, screen),
-                                  WhitePixel(display, screen));
+    window_ = XCreateSimpleWindow(display, connection_->rootWindow(), 100, 100,
+                                  static_cast<unsigned>(layout_.width), static_cast<unsigned>(layout_.height),
+                                  0, BlackPixel(display, screen), WhitePixel(display, screen));
     XSelectInput(display, window_, ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask);
     Atom deleteWindow = deleteWindowAtom_;
     XSetWMProtocols(display, window_, &deleteWindow, 1);
@@ -189,7 +189,7 @@ void X11AlertPresenter::draw() {
     if (!window_ || !alert_) return;
     Display* display = connection_->display();
     cairo_surface_t* surface = cairo_xlib_surface_create(
-        display, window_, DefaultVisual(display, connection_->screen()), width_, height_);
+        display, window_, DefaultVisual(display, connection_->screen()), layout_.width, layout_.height);
     cairo_t* cr = cairo_create(surface);
     layOut(cr);
     cairo_destroy(cr);
@@ -197,27 +197,44 @@ void X11AlertPresenter::draw() {
     connection_->flush();
 }
 
+X11AlertLayout X11AlertPresenter::measure() const {
+    // Measured before the window exists, to size it.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    std::vector<std::string> titles;
+    for (const auto& button : alert_->buttons()) titles.push_back(button->title());
+    std::size_t controls = 0;
+    for (const auto& control : controlsInViewTree(alert_->accessoryView())) {
+        if (std::dynamic_pointer_cast<appkit::NSPopUpButton>(control) ||
+            std::dynamic_pointer_cast<appkit::NSTextField>(control))
+            ++controls;
+    }
+    auto layout =
+        X11AlertLayout::compute(cr, alert_->messageText(), alert_->informativeText(), controls, titles);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return layout;
+}
+
 void X11AlertPresenter::layOut(cairo_t* cr) {
     regions_.clear();
     cairo_set_source_rgb(cr, 0.95, 0.95, 0.95);
     cairo_paint(cr);
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, 14);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    int y = kMargin + 14;
-    cairo_move_to(cr, kMargin, y);
-    cairo_show_text(cr, alert_->messageText().c_str());
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, 12);
-    if (!alert_->informativeText().empty()) {
-        y += kLine;
-        cairo_move_to(cr, kMargin, y);
-        cairo_show_text(cr, alert_->informativeText().c_str());
+    X11AlertLayout::selectFont(cr, true);
+    for (const auto& line : layout_.message) {
+        cairo_move_to(cr, line.x, line.baseline);
+        cairo_show_text(cr, line.text.c_str());
+    }
+    X11AlertLayout::selectFont(cr, false);
+    for (const auto& line : layout_.informative) {
+        cairo_move_to(cr, line.x, line.baseline);
+        cairo_show_text(cr, line.text.c_str());
     }
     const auto controls = controlsInViewTree(alert_->accessoryView());
     auto focused = alert_->window()->firstResponder();
-    y += 12;
-    for (std::size_t i = 0; i < controls.size(); ++i) {
+    std::size_t placed = 0;
+    for (std::size_t i = 0; i < controls.size() && placed < layout_.controls.size(); ++i) {
         std::string text;
         bool placeholder = false;
         if (auto popup = std::dynamic_pointer_cast<appkit::NSPopUpButton>(controls[i])) {
@@ -229,40 +246,41 @@ void X11AlertPresenter::layOut(cairo_t* cr) {
         } else {
             continue;
         }
-        const int width = width_ - 2 * kMargin;
-        cairo_rectangle(cr, kMargin + 0.5, y + 0.5, width, kFieldHeight);
+        const auto& box = layout_.controls[placed++];
+        cairo_save(cr);
+        cairo_rectangle(cr, box.x + 0.5, box.y + 0.5, box.width, box.height);
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_fill_preserve(cr);
         cairo_set_source_rgb(cr, controls[i] == focused ? 0.2 : 0.6, controls[i] == focused ? 0.4 : 0.6,
                              controls[i] == focused ? 0.9 : 0.6);
         cairo_set_line_width(cr, controls[i] == focused ? 2 : 1);
-        cairo_stroke(cr);
+        cairo_stroke_preserve(cr);
+        // A long value stays inside its field.
+        cairo_clip(cr);
         cairo_set_source_rgb(cr, placeholder ? 0.6 : 0, placeholder ? 0.6 : 0, placeholder ? 0.6 : 0);
-        cairo_move_to(cr, kMargin + 6, y + 17);
+        cairo_move_to(cr, box.x + 6, box.y + 17);
         cairo_show_text(cr, text.c_str());
-        regions_.push_back({kControlRegion, i, kMargin, y, width, kFieldHeight, controls[i]});
-        y += kFieldHeight + 8;
+        cairo_restore(cr);
+        regions_.push_back({kControlRegion, i, box.x, box.y, box.width, box.height, controls[i]});
     }
-    // The buttons from the right, the first (default) one rightmost, as the platform places them.
-    int x = width_ - kMargin;
-    const int buttonsY = std::max(y + 8, height_ - kMargin - kButtonHeight);
-    for (std::size_t i = 0; i < alert_->buttons().size(); ++i) {
+    for (std::size_t i = 0; i < alert_->buttons().size() && i < layout_.buttons.size(); ++i) {
         const auto& button = alert_->buttons()[i];
+        const auto& box = layout_.buttons[i];
         cairo_text_extents_t extents;
         cairo_text_extents(cr, button->title().c_str(), &extents);
-        const int width = std::max(80, static_cast<int>(extents.x_advance) + 24);
-        x -= width;
         const bool isDefault = button->keyEquivalent() == "\r";
-        cairo_rectangle(cr, x + 0.5, buttonsY + 0.5, width, kButtonHeight);
+        cairo_save(cr);
+        cairo_rectangle(cr, box.x + 0.5, box.y + 0.5, box.width, box.height);
         cairo_set_source_rgb(cr, isDefault ? 0.2 : 1, isDefault ? 0.45 : 1, isDefault ? 0.9 : 1);
         cairo_fill_preserve(cr);
         cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
         cairo_set_line_width(cr, 1);
-        cairo_stroke(cr);
+        cairo_stroke_preserve(cr);
+        cairo_clip(cr);
         cairo_set_source_rgb(cr, isDefault ? 1 : 0, isDefault ? 1 : 0, isDefault ? 1 : 0);
-        cairo_move_to(cr, x + (width - extents.x_advance) / 2, buttonsY + 18);
+        cairo_move_to(cr, box.x + std::max(6.0, (box.width - extents.x_advance) / 2), box.y + 18);
         cairo_show_text(cr, button->title().c_str());
-        regions_.push_back({kButtonRegion, i, x, buttonsY, width, kButtonHeight, nullptr});
-        x -= 10;
+        cairo_restore(cr);
+        regions_.push_back({kButtonRegion, i, box.x, box.y, box.width, box.height, nullptr});
     }
 }

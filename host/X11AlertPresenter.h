@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "X11AlertLayout.h"
 #include "X11Connection.h"
 #include "appkit/NSAlertPresenter.h"
 #include "appkit/NSGeometry.h"
@@ -46,6 +47,7 @@ private:
     void drainEvents();
     void handle(const _XEvent& event);
     void draw();
+    X11AlertLayout measure() const;
     void layOut(_cairo* cr);
     void close();
 
@@ -56,5 +58,5 @@ private:
     std::shared_ptr<appkit::NSAlert> alert_;
     foundation::NSRunLoop::Token source_ = 0;
     std::vector<Region> regions_;
-    int width_ = 460, height_ = 180;
+    X11AlertLayout layout_;
 };

@@ -1,3 +1,4 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include "X11AlertPresenter.h"
@@ -75,6 +76,48 @@ TEST(X11AlertPresenter, ShowsTheAlertAsATransientWindowAndTakesItsKeys) {
 
     dispatch::DispatchQueue::main().async([&] { pressKey(client, presenter->window(), XK_Escape); });
     EXPECT_EQ(appkit::NSAlertSecondButtonReturn, alert->runModal());
+    appkit::NSAlert::setPresenter(nullptr);
+    foundation::NSRunLoop::mainRunLoop().reset();
+}
+
+TEST(X11AlertPresenter, TheWindowIsAsLargeAsALongAlertNeeds) {
+    XvfbServer server("1024x768x24");
+    ASSERT_TRUE(server.started()) << server.error();
+    XTestClient client(server.display());
+    ASSERT_TRUE(client.connected());
+    std::string error;
+    auto presenter = X11AlertPresenter::open(server.display(), 0, error);
+    ASSERT_TRUE(presenter) << error;
+    appkit::NSAlert::setPresenter(presenter);
+
+    auto alert = std::make_shared<appkit::NSAlert>();
+    std::string text;
+    for (int i = 0; i < 30; ++i) text += "A long informative text that needs many lines. ";
+    alert->setMessageText("The composition cannot be opened");
+    alert->setInformativeText(text);
+    for (const char* title :
+         {"OK", "Cancel", "Show in Files", "Remove from the List", "Choose Again", "Help"})
+        alert->addButtonWithTitle(title);
+
+    XWindowAttributes shown{};
+    dispatch::DispatchQueue::main().async([&] {
+        XGetWindowAttributes(client.display(), presenter->window(), &shown);
+        alert->stopModalWithCode(appkit::NSModalResponseStop);
+    });
+    alert->runModal();
+    const auto expected = [&] {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+        cairo_t* cr = cairo_create(surface);
+        std::vector<std::string> titles;
+        for (const auto& button : alert->buttons()) titles.push_back(button->title());
+        auto layout = X11AlertLayout::compute(cr, alert->messageText(), alert->informativeText(), 0, titles);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        return layout;
+    }();
+    EXPECT_EQ(shown.width, expected.width);
+    EXPECT_EQ(shown.height, expected.height);
+    EXPECT_GT(shown.height, 300);
     appkit::NSAlert::setPresenter(nullptr);
     foundation::NSRunLoop::mainRunLoop().reset();
 }
