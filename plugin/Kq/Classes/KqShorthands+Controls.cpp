@@ -100,6 +100,17 @@ void addItems(appkit::NSPopUpButton& popup, const std::vector<std::string>& iden
     addItems(popup, identifiers, titles);
 }
 
+void addItems(appkit::NSPopUpButton& popup, const std::vector<std::string>& identifiers,
+              std::initializer_list<const char*> mappingIdentifierTitles) {
+    addItems(popup, identifiers,
+             std::vector<std::string>(mappingIdentifierTitles.begin(), mappingIdentifierTitles.end()));
+}
+
+void addItems(appkit::NSPopUpButton& popup, const std::vector<std::string>& identifiers,
+              std::initializer_list<std::pair<const std::string, std::string>> identifierTitles) {
+    addItems(popup, identifiers, std::map<std::string, std::string>(identifierTitles));
+}
+
 void selectItem(appkit::NSPopUpButton& popup, const std::string& identifier) {
     for (const auto& item : popup.itemArray()) {
         if (!item->identifier().empty() && item->identifier() == identifier) {

@@ -4,6 +4,7 @@
 // with identifiers, a segmented-control selection, the modifier keys held now, a table reload that
 // keeps the selection, light and dark tests, a picture of a view, a label field and colour variations.
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,6 +48,12 @@ void addItems(appkit::NSPopUpButton& popup, const std::vector<std::string>& iden
 // themselves. A repeated identifier keeps the title of its first position.
 void addItems(appkit::NSPopUpButton& popup, const std::vector<std::string>& identifiers,
               const std::vector<std::string>& mappingIdentifierTitles);
+// The same two for braced lists, which would otherwise convert to either: `{"Red", "Green"}` is the
+// titles by position, `{{"red", "Red"}}` the identifiers' titles.
+void addItems(appkit::NSPopUpButton& popup, const std::vector<std::string>& identifiers,
+              std::initializer_list<const char*> mappingIdentifierTitles);
+void addItems(appkit::NSPopUpButton& popup, const std::vector<std::string>& identifiers,
+              std::initializer_list<std::pair<const std::string, std::string>> identifierTitles);
 // Selects the first item with that identifier; the selection stays when none has it.
 void selectItem(appkit::NSPopUpButton& popup, const std::string& identifier);
 

@@ -80,6 +80,11 @@ std::shared_ptr<coreimage::CIImage> CIImageOrvex::createOverlay(const std::share
 }
 
 std::shared_ptr<coreimage::CIImage> CIImageOrvex::createOverlay(const std::shared_ptr<appkit::NSColor>& color,
+                                                                float alpha) {
+    return createOverlay(color, std::optional<float>(alpha));
+}
+
+std::shared_ptr<coreimage::CIImage> CIImageOrvex::createOverlay(const std::shared_ptr<appkit::NSColor>& color,
                                                                 const Value& alpha) {
     auto number = alpha.number();
     return createOverlay(

@@ -42,6 +42,9 @@ struct CIImageOrvex {
     // One colour without bounds: the colour (red when there is none) at the alpha (0.5 when none).
     static std::shared_ptr<coreimage::CIImage> createOverlay(const std::shared_ptr<appkit::NSColor>& color,
                                                              std::optional<float> alpha);
+    // A plain alpha, which would otherwise convert to either of the others.
+    static std::shared_ptr<coreimage::CIImage> createOverlay(const std::shared_ptr<appkit::NSColor>& color,
+                                                             float alpha);
     // The run-time entry: the alpha is a number object (nil for none), read as a 32-bit float.
     static std::shared_ptr<coreimage::CIImage> createOverlay(const std::shared_ptr<appkit::NSColor>& color,
                                                              const foundation::Value& alpha);

@@ -62,6 +62,13 @@ TEST(KqShorthandsControlsTest, PopUpItemsKeepRepeatedTitlesAndCarryIdentifiers) 
     for (const auto& item : mapped.itemArray()) identifiers.push_back(item->identifier());
     EXPECT_EQ((std::vector<std::string>{"red", "green", "blue", "pink", "grey", "red"}), identifiers);
 
+    // The natural calls, braced lists and all.
+    appkit::NSPopUpButton braced;
+    kq::addItems(braced, {"a"}, {"T"});
+    kq::addItems(braced, {"b", "c"});
+    kq::addItems(braced, {"d"}, {{"d", "D"}});
+    EXPECT_EQ((std::vector<std::string>{"T", "b", "c", "D"}), braced.itemTitles());
+
     kq::selectItem(mapped, "blue");
     EXPECT_EQ(2, mapped.indexOfSelectedItem());
     kq::selectItem(mapped, "red");  // the first of the two

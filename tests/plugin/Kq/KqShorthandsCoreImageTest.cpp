@@ -39,6 +39,10 @@ TEST(KqShorthandsCoreImage, OverlayColourAndAlphaDefaults) {
     EXPECT_TRUE(near(pixelAt(rendered(*byNumber, 4, 4), 1, 1), Colour{255, 0, 0, 128}, 1));
     auto opaque = kq::CIImageOrvex::createOverlay(appkit::NSColor::blueColor(), foundation::Value(1.0));
     EXPECT_EQ(pixelAt(rendered(*opaque, 4, 4), 1, 1), kBlue);
+    // A plain float or double alpha is the alpha.
+    for (const auto& overlay : {kq::CIImageOrvex::createOverlay(appkit::NSColor::blueColor(), 1.0f),
+                                kq::CIImageOrvex::createOverlay(appkit::NSColor::blueColor(), 1.0)})
+        EXPECT_EQ(pixelAt(rendered(*overlay, 4, 4), 1, 1), kBlue);
 }
 
 TEST(KqShorthandsCoreImage, CompositeIsCutToTheReceiversExtent) {
