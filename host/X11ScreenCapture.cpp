@@ -34,6 +34,14 @@ private:
     unsigned long top_;
 };
 
+// 32-bit pixels with 8-bit red, green and blue in this machine's byte order, rows as Cairo wants them.
+bool isNativeRGB24(const XImage& image) {
+    const int native = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst;
+    return image.bits_per_pixel == 32 && image.byte_order == native && image.red_mask == 0xFF0000 &&
+           image.green_mask == 0xFF00 && image.blue_mask == 0xFF &&
+           image.bytes_per_line == cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, image.width);
+}
+
 }  // namespace
 
 std::shared_ptr<quartz::CGImage> X11ScreenCapture::readRoot(X11Connection& connection, int x, int y,
@@ -58,7 +66,19 @@ std::shared_ptr<quartz::CGImage> X11ScreenCapture::readRoot(X11Connection& conne
                               static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
         });
         ok = ok && image;
-        if (ok) {
+        if (ok && isNativeRGB24(*image)) {
+            // The server's rows are Cairo's RGB24 already: Cairo copies them in, opaque.
+            cairo_surface_t* rows = cairo_image_surface_create_for_data(
+                reinterpret_cast<unsigned char*>(image->data), CAIRO_FORMAT_RGB24, x1 - x0, y1 - y0,
+                image->bytes_per_line);
+            cairo_t* cr = cairo_create(surface);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_surface(cr, rows, x0 - x, y0 - y);
+            cairo_rectangle(cr, x0 - x, y0 - y, x1 - x0, y1 - y0);
+            cairo_fill(cr);
+            cairo_destroy(cr);
+            cairo_surface_destroy(rows);
+        } else if (ok) {
             cairo_surface_flush(surface);
             unsigned char* base = cairo_image_surface_get_data(surface);
             const int stride = cairo_image_surface_get_stride(surface);
