@@ -144,12 +144,15 @@ void OrvexView::updateFeedInputs() {
     const std::vector<std::string> keys = publishedInputKeys(viewQuartzComposition_);
     const bool isFeedComposition = publishes(keys, kFeedInput);
 
-    const std::optional<bool> stored = item->bool_(OrvexItem::Key::isRSSVisualizer);
-    if (!stored && !isFeedComposition) return;
-    if (stored != isFeedComposition) {
-        item->setData(Value(isFeedComposition), OrvexItem::Key::isRSSVisualizer);
-        fileDidChange();
-        if (preferencesWC_) refreshSheet(*preferencesWC_);
+    // Only the active file's own composition tells what that file publishes.
+    if (isShowingActiveFile()) {
+        const std::optional<bool> stored = item->bool_(OrvexItem::Key::isRSSVisualizer);
+        if (!stored && !isFeedComposition) return;
+        if (stored != isFeedComposition) {
+            item->setData(Value(isFeedComposition), OrvexItem::Key::isRSSVisualizer);
+            fileDidChange();
+            if (preferencesWC_) refreshSheet(*preferencesWC_);
+        }
     }
     if (!isFeedComposition) return;
 

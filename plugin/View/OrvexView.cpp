@@ -200,14 +200,17 @@ Value OrvexView::filePaths() const {
     return screensaverDefaults()->objectForKey(kFilesPaths);
 }
 
-std::optional<std::string> OrvexView::filePathActive() const {
-    auto defaults = screensaverDefaults();
-    const Value active = defaults->objectForKey(kActiveFilePath);
+std::optional<std::string> OrvexView::storedActiveFilePath() const {
+    const Value active = screensaverDefaults()->objectForKey(kActiveFilePath);
     const Value paths = filePaths();
     const Value::Array* list = paths.array();
     if (active.stringPtr() && !active.stringPtr()->empty() && list && !list->empty())
         return *active.stringPtr();
+    return std::nullopt;
+}
 
+std::optional<std::string> OrvexView::filePathActive() const {
+    if (auto active = storedActiveFilePath()) return active;
     auto plugin = pluginBundle();
     auto main = foundation::NSBundle::mainBundle();
     if (auto path = nonEmptyResource(plugin, kDefaultComposition)) return path;
@@ -237,13 +240,20 @@ void OrvexView::randomizeFile() {
     defaults->setObject(*files[r % files.size()], kActiveFilePath);
 }
 
+bool OrvexView::isShowingActiveFile() const {
+    return loadedActiveFilePath_ && loadedActiveFilePath_ == storedActiveFilePath();
+}
+
 void OrvexView::loadFile() {
     if (isFileLoaded_) return;
-    if (auto path = filePathActive()) url_ = foundation::NSURL::fileURLWithPath(*path);
+    const std::optional<std::string> active = storedActiveFilePath();
+    if (auto path = active ? active : filePathActive()) url_ = foundation::NSURL::fileURLWithPath(*path);
+    loadedActiveFilePath_.reset();
 
     auto composition = viewQuartzComposition_;
     if (composition) composition->setMaxRenderingFrameRate(kFrameRate);
     if (composition && url_ && composition->loadCompositionFromFile(url_->path())) {
+        loadedActiveFilePath_ = active;
         composition->play();
         showLoadedComposition(composition);
         return;
@@ -263,7 +273,8 @@ void OrvexView::loadFile() {
                             : foundation::NSURL::URLByResolvingBookmarkData(
                                   bookmark, foundation::NSURLBookmarkResolutionWithSecurityScope, nullptr,
                                   &isStale, &error);
-    if (!url_ || !url_->startAccessingSecurityScopedResource()) {
+    const bool reopened = url_ && url_->startAccessingSecurityScopedResource();
+    if (!reopened) {
         foundation::NSLog("Ozk Sandbox failure %@", {error ? error->description() : "(null)"});
         url_ = urlDefaultComposition();
     }
@@ -284,7 +295,8 @@ void OrvexView::loadFile() {
     composition = viewQuartzComposition_;
     if (composition) {
         composition->setMaxRenderingFrameRate(kFrameRate);
-        if (url_) composition->loadCompositionFromFile(url_->path());
+        const bool loaded = url_ && composition->loadCompositionFromFile(url_->path());
+        if (loaded && reopened) loadedActiveFilePath_ = active;
         composition->startRendering();
     }
     showLoadedComposition(composition);
@@ -323,6 +335,7 @@ void OrvexView::endCleanupForFileReload() {
         viewQuartzComposition_->removeFromSuperview();
     }
     viewQuartzComposition_.reset();
+    loadedActiveFilePath_.reset();
     isFileLoaded_ = false;
     performReloadStep(0.1, &OrvexView::prepareToReloadFile);
 }

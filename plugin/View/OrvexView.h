@@ -67,6 +67,9 @@ public:
     std::shared_ptr<screensaver::ScreenSaverDefaults> screensaverDefaults() const;
     foundation::Value filePaths() const;
     std::optional<std::string> filePathActive() const;
+    // Whether the composition shown was loaded from the stored active file (directly or through its
+    // bookmark), so that it tells what that file publishes; a built-in one shown in its place does not.
+    bool isShowingActiveFile() const;
     std::shared_ptr<foundation::NSURL> urlDefaultComposition() const;
     void randomizeFile();
     void loadFile();
@@ -177,6 +180,8 @@ private:
     // A step of the reload sequence: it does nothing once a later reload has superseded its own.
     void performReloadStep(double delay, void (OrvexView::*step)());
     std::shared_ptr<quartz::QCView> makeCompositionView(appkit::NSRect frame) const;
+    // The stored active path when it names the file to show (else a built-in composition is shown).
+    std::optional<std::string> storedActiveFilePath() const;
     // The last steps of every load: placed in the view, fed its inputs, remembered.
     void showLoadedComposition(const std::shared_ptr<quartz::QCView>& composition);
     void applyPlayingStateReset();
@@ -188,6 +193,8 @@ private:
     bool isFileLoaded_ = false;
     bool compositionSupportsItunes_ = false;
     std::shared_ptr<foundation::NSURL> loadedURL_;
+    // The stored active path the shown composition was loaded from; nothing for a built-in one.
+    std::optional<std::string> loadedActiveFilePath_;
     foundation::Value::Dictionary dataiTunes_;
     std::shared_ptr<KqiTunesManager> kqiTunesManager_;
     double lastChange_ = 0;

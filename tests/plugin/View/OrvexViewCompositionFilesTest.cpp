@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 
+#include "Model/OrvexItem.h"
+#include "Preferences/PreferencesWC.h"
+#include "appkit/NSTextField.h"
 #include "foundation/NSURL.h"
 #include "foundation/NSUserDefaults.h"
 #include "support/PluginEnvironment.h"
@@ -23,6 +28,22 @@ void storeList(PluginEnvironment& env, const std::vector<std::string>& paths, co
     Value::Array list(paths.begin(), paths.end());
     env.defaults()->setObject(Value(list), "Files Paths");
     env.defaults()->setObject(active, "Active File Path");
+}
+
+std::size_t countLogContaining(const PluginEnvironment& env, const std::string& text) {
+    std::size_t n = 0;
+    for (const auto& line : env.logs.logLines()) n += line.find(text) != std::string::npos;
+    return n;
+}
+
+void storeBookmark(const std::string& path) {
+    std::shared_ptr<foundation::NSError> error;
+    Value bookmark = foundation::NSURL::fileURLWithPath(path)->bookmarkDataWithOptions(
+        foundation::NSURLBookmarkCreationWithSecurityScope |
+            foundation::NSURLBookmarkCreationSecurityScopeAllowOnlyReadAccess,
+        &error);
+    ASSERT_FALSE(bookmark.isNil());
+    foundation::NSUserDefaults::standardUserDefaults()->setObject(bookmark, path);
 }
 
 TEST(OrvexViewCompositionFiles, ActivePathCountsOnlyWhenNotEmptyAndTheListHoldsAFile) {
@@ -121,6 +142,95 @@ TEST(OrvexViewCompositionFiles, MissingFileWithoutBookmarkFallsBackOncePerLoadAt
     EXPECT_EQ(loadedFileName(view), kChronicle);
     // The user's settings stay as they were.
     EXPECT_EQ(env.defaults()->objectForKey("Active File Path"), Value("/nowhere/Gone.qtz"));
+}
+
+// "Is RSS Visualizer" says what the active file publishes: only the composition loaded from that file
+// (directly or through its bookmark) may decide it, never a built-in one shown in its place.
+TEST(OrvexViewCompositionFiles, OnlyTheActiveFilesOwnCompositionDecidesItsFeedFlag) {
+    const std::string feed = PluginEnvironment::fixture("compositions/FeedHeadlines.qtz");
+    const struct Case {
+        const char* what;
+        // Stores the list and the active path; answers the active file's name.
+        std::function<std::string(PluginEnvironment&)> setUp;
+        std::optional<bool> flag;
+        std::size_t fallbacks;     // "Ozk Sandbox failure" lines
+        std::size_t loadFailures;  // "cannot load" lines
+    } cases[] = {
+        {"a missing file without a bookmark",
+         [](PluginEnvironment& env) {
+             const std::string gone = env.home.path() + "/Compositions/Clock.qtz";
+             storeList(env, {gone}, gone);
+             return std::string("Clock.qtz");
+         },
+         std::nullopt, 1, 1},
+        {"a file that is no composition",
+         [](PluginEnvironment& env) {
+             const std::string path = env.makeComposition(
+                 "Clock.qtz", PluginEnvironment::fixture("compositions/NotAComposition.qtz"));
+             storeList(env, {path}, path);
+             return std::string("Clock.qtz");
+         },
+         std::nullopt, 1, 1},
+        {"an active path while the list is empty",
+         [](PluginEnvironment& env) {
+             storeList(env, {}, env.home.path() + "/Compositions/Clock.qtz");
+             return std::string("Clock.qtz");
+         },
+         std::nullopt, 0, 0},
+        {"no active file after the last removal",
+         [](PluginEnvironment& env) {
+             storeList(env, {env.home.path() + "/Compositions/Clock.qtz"}, "");
+             return std::string("/");
+         },
+         std::nullopt, 0, 0},
+        {"a moved feed composition reopened through its bookmark",
+         [&feed](PluginEnvironment& env) {
+             const std::string path = env.makeComposition("News.qtz", feed);
+             storeBookmark(path);
+             storeList(env, {path}, path);
+             std::filesystem::rename(path, env.home.path() + "/Moved.qtz");
+             return std::string("News.qtz");
+         },
+         // The flag it stores asks for a reload, which opens it through its bookmark again.
+         true, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PluginEnvironment env("10.13");
+        const OrvexItem item(c.setUp(env));
+        auto view = env.makeView();
+        env.run.runDue();
+        env.run.advance(1.0);  // a reload the feed update asked for would have run by now
+        EXPECT_EQ(item.bool_(OrvexItem::Key::isRSSVisualizer), c.flag);
+        EXPECT_EQ(countLogContaining(env, "Ozk Sandbox failure"), c.fallbacks);
+        EXPECT_EQ(countLogContaining(env, "cannot load"), c.loadFailures);
+
+        view->configureSheet();
+        env.run.runDue();
+        EXPECT_EQ(view->preferencesWC()->rssURLTextField()->isEnabled(), c.flag.value_or(false));
+    }
+}
+
+TEST(OrvexViewCompositionFiles, ANewActiveFileIsNotJudgedByTheCompositionStillShown) {
+    PluginEnvironment env("10.13");
+    const std::string shown =
+        env.makeComposition("News.qtz", PluginEnvironment::fixture("compositions/FeedHeadlines.qtz"));
+    const std::string added =
+        env.makeComposition("Plain.qtz", PluginEnvironment::fixture("compositions/SquareArtwork.qtz"));
+    storeList(env, {shown}, shown);
+    auto view = env.makeView();
+    env.run.runDue();
+    env.run.advance(1.0);
+    ASSERT_EQ(OrvexItem("News.qtz").bool_(OrvexItem::Key::isRSSVisualizer), true);
+
+    // The sheet made another file active and has not told the view yet (it does when it closes).
+    storeList(env, {shown, added}, added);
+    auto composition = view->viewQuartzComposition();
+    view->updateFeedInputs();
+    env.run.advance(1.0);
+    EXPECT_EQ(OrvexItem("Plain.qtz").bool_(OrvexItem::Key::isRSSVisualizer), std::nullopt);
+    EXPECT_EQ(OrvexItem("News.qtz").bool_(OrvexItem::Key::isRSSVisualizer), true);
+    EXPECT_EQ(view->viewQuartzComposition(), composition) << "nothing asked for a reload";
 }
 
 TEST(OrvexViewCompositionFiles, MovedFileOpensThroughItsBookmarkUntilTheNextReload) {
