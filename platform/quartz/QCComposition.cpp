@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <set>
 
 #include "appkit/NSImage.h"
 #include "foundation/ASCII.h"
@@ -129,7 +128,6 @@ bool QCComposition::readInputs(const Value& list, std::string& error) {
         error = "\"Inputs\" is not an array";
         return false;
     }
-    std::set<std::string> keys;
     for (std::size_t i = 0; i < list.array()->size(); ++i) {
         const Value& entry = (*list.array())[i];
         const std::string where = "input " + std::to_string(i);
@@ -144,7 +142,7 @@ bool QCComposition::readInputs(const Value& list, std::string& error) {
             error = where + " (" + *key + ") has no known \"Type\"";
             return false;
         }
-        if (!keys.insert(*key).second) {
+        if (!inputIndex_.emplace(*key, inputs_.size()).second) {
             error = "input \"" + *key + "\" is published twice";
             return false;
         }
@@ -258,10 +256,8 @@ std::optional<QCLayer> QCComposition::readLayer(const Value& entry, std::size_t 
 }
 
 const QCInput* QCComposition::input(const std::string& key) const {
-    for (const auto& in : inputs_) {
-        if (in.key == key) return &in;
-    }
-    return nullptr;
+    auto found = inputIndex_.find(key);
+    return found == inputIndex_.end() ? nullptr : &inputs_[found->second];
 }
 
 void QCComposition::loadPlaceholders(const std::string& folder) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "appkit/NSGeometry.h"
@@ -55,7 +56,9 @@ public:
     static std::optional<QCComposition> compositionWithData(const std::uint8_t* data, std::size_t size,
                                                             std::string& error);
 
+    // In publication order.
     const std::vector<QCInput>& inputs() const { return inputs_; }
+    // Found by key, however many inputs there are; nullptr for a key the composition does not publish.
     const QCInput* input(const std::string& key) const;
     QCColor background() const { return background_; }
     const std::vector<QCLayer>& layers() const { return layers_; }
@@ -72,6 +75,8 @@ private:
                                      std::string& error) const;
 
     std::vector<QCInput> inputs_;
+    // Each key's place in inputs_.
+    std::unordered_map<std::string, std::size_t> inputIndex_;
     QCColor background_{0, 0, 0, 1};
     std::vector<QCLayer> layers_;
 };

@@ -101,6 +101,7 @@ void QCView::setAutostartsRendering(bool flag) {
 std::vector<std::string> QCView::inputKeys() const {
     std::vector<std::string> keys;
     if (!composition_) return keys;
+    keys.reserve(composition_->inputs().size());
     for (const auto& input : composition_->inputs()) keys.push_back(input.key);
     return keys;
 }

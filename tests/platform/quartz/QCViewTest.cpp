@@ -227,6 +227,33 @@ TEST(QCViewLoadTest, InputsHoldValuesAndNilGoesBackToTheDefault) {
     EXPECT_EQ(view->valueForInputKey("Count"), Value(3));
 }
 
+// Inputs are found by key however many a composition publishes; listing keeps publication order.
+TEST(QCViewLoadTest, ManyInputsKeepTheirOrderAndEachIsFoundByItsKey) {
+    TemporaryFiles files;
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+        "<key>OrvexCompositionVersion</key><integer>1</integer><key>Inputs</key><array>";
+    std::vector<std::string> keys;
+    // Descending names: an order no sorted container would give back.
+    for (int i = 20000; i > 0; --i) {
+        keys.push_back("Input" + std::to_string(i));
+        xml += "<dict><key>Key</key><string>" + keys.back() +
+               "</string><key>Type</key><string>Number</string><key>Default</key><integer>" +
+               std::to_string(i) + "</integer></dict>";
+    }
+    xml += "</array></dict></plist>";
+    auto view = std::make_shared<QCView>();
+    ASSERT_TRUE(view->loadCompositionFromFile(files.write("Many.qtz", xml)));
+    EXPECT_EQ(view->inputKeys(), keys);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto number = static_cast<std::int64_t>(keys.size() - i);
+        ASSERT_EQ(view->valueForInputKey(keys[i]), Value(number)) << keys[i];
+        ASSERT_TRUE(view->setValue(Value(-number), keys[i]));
+        ASSERT_EQ(view->valueForInputKey(keys[i]), Value(-number));
+    }
+    EXPECT_FALSE(view->setValue(Value(1), "Input0"));
+}
+
 class QCViewRenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
