@@ -14,7 +14,6 @@
 #include "foundation/HTMLReader.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSJSONSerialization.h"
-#include "foundation/NSRunLoop.h"
 #include "foundation/NSStringEncoding.h"
 #include "foundation/NSURL.h"
 #include "foundation/StandardOutput.h"
@@ -39,10 +38,6 @@ std::optional<std::string> infoText(const char* key) {
 // The composition's published input keys; empty without a composition view.
 std::vector<std::string> publishedInputKeys(const std::shared_ptr<quartz::QCView>& composition) {
     return composition ? composition->inputKeys() : std::vector<std::string>{};
-}
-
-bool publishes(const std::vector<std::string>& keys, const std::string& key) {
-    return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
 // A number with an integral value that fits a signed 64-bit integer (a boolean counts as 1 or 0).
@@ -164,8 +159,8 @@ void OrvexView::updateFeedInputs() {
     const Value::Dictionary* last = lastSentFeedJSON_.dictionary();
     const Value::Dictionary info =
         last ? *last
-             : informationStructure("Hello", "Vistrel", foundation::NSRunLoop::mainRunLoop().clock()->date(),
-                                    infoText(kCompanionStorePageURLKey), std::nullopt);
+             : informationStructure("Hello", "Vistrel", currentDate(), infoText(kCompanionStorePageURLKey),
+                                    std::nullopt);
     setQuartzCompositionJSONValue(info, kFeedInput);
 
     const std::optional<std::string> address = item->string(OrvexItem::Key::rssURL);

@@ -13,17 +13,12 @@
 #include "appkit/NSImage.h"
 #include "foundation/Base64.h"
 #include "foundation/NSBundle.h"
-#include "foundation/NSRunLoop.h"
 #include "scripting/iTunesTrack.h"
 
 using foundation::Value;
 using namespace trackkeys;
 
 namespace {
-
-double currentDate() {
-    return foundation::NSRunLoop::mainRunLoop().clock()->date();
-}
 
 std::string text(const Value& v) {
     return kq::NSStringKq::validString(v);
@@ -97,13 +92,6 @@ void writeTrackFields(Value::Dictionary& d, const TrackFields& f) {
     d[kiVisualizeLength] = lengthInMilliseconds(f.time);
     d[kiVisualizeIsPlaying] = f.isPlaying;
     putPresentationFlags(d);
-}
-
-bool publishes(const std::vector<std::string>& keys, const char* key) {
-    for (const auto& k : keys) {
-        if (k == key) return true;
-    }
-    return false;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "View/OrvexView.h"
 
+#include <algorithm>
 #include <random>
 
 #include "Kq/Classes/KqiTunesManager.h"
@@ -21,10 +22,6 @@ constexpr const char* kCompositionType = "qtz";
 constexpr double kFrameRate = 60.0;
 constexpr std::uint64_t kForwardAllEvents = ~std::uint64_t{0};
 
-double currentDate() {
-    return foundation::NSRunLoop::mainRunLoop().clock()->date();
-}
-
 std::shared_ptr<foundation::NSBundle> pluginBundle() {
     return foundation::NSBundle::bundleForClass("OrvexView");
 }
@@ -41,6 +38,14 @@ std::optional<std::string> nonEmptyResource(const std::shared_ptr<foundation::NS
 
 OrvexView::OrvexView() = default;
 OrvexView::~OrvexView() = default;
+
+double OrvexView::currentDate() {
+    return foundation::NSRunLoop::mainRunLoop().clock()->date();
+}
+
+bool OrvexView::publishes(const std::vector<std::string>& keys, std::string_view key) {
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
 
 std::shared_ptr<OrvexView> OrvexView::self() {
     return std::static_pointer_cast<OrvexView>(std::static_pointer_cast<appkit::NSView>(shared_from_this()));

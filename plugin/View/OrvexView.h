@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "Kq/Classes/MusicPlayerObserver.h"
 #include "appkit/NSWindow.h"
@@ -174,6 +176,10 @@ private:
     };
 
     std::shared_ptr<OrvexView> self();
+    // The run loop's clock: the manual one in tests.
+    static double currentDate();
+    // Whether `key` is among a composition's published input keys.
+    static bool publishes(const std::vector<std::string>& keys, std::string_view key);
     // Sends `step` to the view after `delay` seconds on the main run loop; the pending message holds the
     // view.
     void performAfterDelay(double delay, void (OrvexView::*step)());
