@@ -1,10 +1,8 @@
 // The sheet's feed-address field and the track-source switch.
 #include "Model/Settings.h"
 #include "Preferences/PreferencesWC.h"
-#include "View/OrvexView.h"
 #include "appkit/NSColor.h"
 #include "appkit/NSTextField.h"
-#include "appkit/NSWindow.h"
 #include "foundation/NSProcessInfo.h"
 
 namespace {
@@ -40,8 +38,5 @@ void PreferencesWC::textFieldRSSFeedURL(const std::shared_ptr<foundation::NSObje
     if (auto item = Settings::shared().selectedOrvexItem(); item && field) {
         item->setData(foundation::Value(field->stringValue()), OrvexItem::Key::rssURL);
     }
-    auto sheet = window();
-    if (auto view = sheet ? std::dynamic_pointer_cast<OrvexView>(sheet->delegate()) : nullptr) {
-        view->fileDidChange();
-    }
+    delegateNotifyFileDidChange();
 }
