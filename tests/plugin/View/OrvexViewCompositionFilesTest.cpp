@@ -7,6 +7,7 @@
 #include "Model/OrvexItem.h"
 #include "Preferences/PreferencesWC.h"
 #include "appkit/NSTextField.h"
+#include "foundation/NSBundle.h"
 #include "foundation/NSURL.h"
 #include "foundation/NSUserDefaults.h"
 #include "support/PluginEnvironment.h"
@@ -65,6 +66,72 @@ TEST(OrvexViewCompositionFiles, ActivePathCountsOnlyWhenNotEmptyAndTheListHoldsA
     for (const auto& c : cases) {
         storeList(env, c.list, c.active);
         EXPECT_EQ(view->filePathActive().value_or("<none>"), c.expected) << c.active.description();
+    }
+}
+
+// The built-in compositions: "Vistrel Feed Chronicle" before "Cover Art Still", each looked for in the
+// plug-in's bundle before the host's.
+TEST(OrvexViewCompositionFiles, BuiltInCompositionsAreLookedUpInTheirOrder) {
+    PluginEnvironment env;
+    const std::string chronicle = "Vistrel Feed Chronicle", still = "Cover Art Still";
+    const auto bundleHolding = [&env](const std::string& name, const std::vector<std::string>& resources) {
+        const auto dir = std::filesystem::path(env.home.path()) / name;
+        std::filesystem::create_directories(dir / "Contents" / "Resources");
+        for (const auto& resource : resources)
+            std::filesystem::copy_file(PluginEnvironment::builtInComposition(resource),
+                                       dir / "Contents" / "Resources" / (resource + ".qtz"));
+        return dir.string();
+    };
+    const struct {
+        std::vector<std::string> plugin, host;
+        std::string shown, fallback;  // "bundle/name", or "" for nothing
+    } cases[] = {
+        {{chronicle, still}, {chronicle, still}, "Plugin/" + chronicle, "Plugin/" + chronicle},
+        {{still}, {chronicle}, "Host/" + chronicle, "Host/" + chronicle},
+        {{still}, {still}, "Plugin/" + still, ""},
+        {{}, {still}, "Host/" + still, ""},
+        {{}, {}, "", ""},
+    };
+    const auto previousMain = foundation::NSBundle::mainBundle();
+    int round = 0;
+    for (const auto& c : cases) {
+        const std::string tag = std::to_string(++round);
+        const std::string plugin = bundleHolding("Plugin" + tag, c.plugin),
+                          host = bundleHolding("Host" + tag, c.host);
+        foundation::NSBundle::registerBundleForClass("OrvexView",
+                                                     foundation::NSBundle::bundleWithPath(plugin));
+        foundation::NSBundle::setMainBundle(foundation::NSBundle::bundleWithPath(host));
+        const auto expected = [&](const std::string& which) {
+            if (which.empty()) return std::string("<none>");
+            const auto slash = which.find('/');
+            return env.home.path() + "/" + which.substr(0, slash) + tag + "/Contents/Resources/" +
+                   which.substr(slash + 1) + ".qtz";
+        };
+        auto view = env.makeView();
+        SCOPED_TRACE(tag);
+        EXPECT_EQ(view->filePathActive().value_or("<none>"), expected(c.shown));
+        auto url = view->urlDefaultComposition();
+        EXPECT_EQ(url ? url->path() : "<none>", expected(c.fallback));
+    }
+    foundation::NSBundle::setMainBundle(previousMain);
+    foundation::NSBundle::registerBundleForClass("OrvexView",
+                                                 foundation::NSBundle::bundleWithPath(ORVEX_BUNDLE_DIR));
+}
+
+// Before 10.14 the bookmark fallback loads into the composition view it has; from 10.14 on it builds a
+// new one first.
+TEST(OrvexViewCompositionFiles, TheBookmarkFallbackReplacesTheCompositionViewOnlyFrom10_14) {
+    for (const auto& [version, replaced] : {std::pair{"10.13", false}, std::pair{"14.0", true}}) {
+        SCOPED_TRACE(version);
+        PluginEnvironment env(version);
+        storeList(env, {"/nowhere/Gone.qtz"}, "/nowhere/Gone.qtz");
+        auto view = env.makeView();
+        auto before = view->viewQuartzComposition();
+        env.run.runDue();
+        EXPECT_EQ(view->viewQuartzComposition() != before, replaced);
+        EXPECT_EQ(loadedFileName(view), kChronicle);
+        EXPECT_EQ(view->viewQuartzComposition()->superview(), view);
+        EXPECT_FALSE(before->superview() && replaced);
     }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Kq/Classes/KqiTunesManager.h"
+#include "Preferences/PreferencesWC.h"
+#include "appkit/NSWindow.h"
 #include "support/PluginEnvironment.h"
 
 namespace {
@@ -75,6 +77,19 @@ TEST(OrvexViewStartup, ClosingTheSheetReloadsTheComposition) {
     ASSERT_TRUE(view->viewQuartzComposition());
     EXPECT_NE(view->viewQuartzComposition(), first);
     EXPECT_TRUE(view->viewQuartzComposition()->isLoaded());
+}
+
+TEST(OrvexViewStartup, EachSheetRequestMakesANewControllerThatReplacesTheLastOne) {
+    PluginEnvironment env;
+    auto view = env.makeView();
+    auto first = view->configureSheet();
+    auto firstController = view->preferencesWC();
+    auto second = view->configureSheet();
+    ASSERT_TRUE(first && second && firstController);
+    EXPECT_NE(second, first);
+    EXPECT_NE(view->preferencesWC(), firstController);
+    EXPECT_EQ(view->preferencesWC()->window(), second);
+    EXPECT_EQ(second->delegate(), view);
 }
 
 }  // namespace
