@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "appkit/NSOpenPanel.h"
 #include "foundation/NSURL.h"
 #include "support/LogCapture.h"
 #include "support/ManualRunLoop.h"
+#include "support/NamedPipe.h"
 #include "support/RecordingOpenPanelPresenter.h"
 #include "support/TemporaryHome.h"
 
@@ -54,6 +56,72 @@ TEST_F(NSOpenPanelTest, AcceptsOnlyExistingFilesOfItsTypesOnceEach) {
               (std::vector<std::string>{"there is no such file", "it is not a file of an allowed type",
                                         "folders cannot be chosen", "it is chosen already"}));
     EXPECT_EQ(logs.logLines().size(), 4u);
+}
+
+TEST_F(NSOpenPanelTest, ARefusalGivesTheRealReason) {
+    orvex::test::RecordingOpenPanelPresenter person;
+    namespace fs = std::filesystem;
+    const std::string dir = home.path();
+    orvex::test::NamedPipe pipe(dir + "/Pipe.qtz");
+    fs::create_symlink(dir + "/LoopB.qtz", dir + "/LoopA.qtz");
+    fs::create_symlink(dir + "/LoopA.qtz", dir + "/LoopB.qtz");
+    fs::create_symlink(dir + "/Nowhere.qtz", dir + "/Dangling.qtz");
+    const std::string plain = file("Plain.txt");
+    const std::pair<std::string, std::string> cases[] = {
+        {pipe.path(), "it is a named pipe, not a file"},
+        {dir + "/LoopA.qtz", "its symbolic links go round in a loop"},
+        {dir + "/Dangling.qtz", "it is a symbolic link to nothing"},
+        {dir + "/Gone.qtz", "there is no such file"},
+        {plain + "/Inside.qtz", "there is no such file"},
+        {"/dev/null", "it is a device, not a file"},
+        {file("Cl\xff\xfe" "ck.qtz"), "its name is not valid UTF-8"},
+    };
+    std::vector<std::string> paths, reasons;
+    for (const auto& [path, reason] : cases) {
+        paths.push_back(path);
+        reasons.push_back(reason);
+    }
+    auto panel = compositionPanel();
+    panel->beginWithCompletionHandler([](NSModalResponse) {});
+    person.choose(paths);
+    run.runDue();
+    EXPECT_EQ(person.refusals(), reasons);
+    EXPECT_EQ(logs.logLines().size(), reasons.size());
+}
+
+// The chosen files' paths come back as the platform's panel gives them: absolute, without "." or
+// ".." components, doubled or trailing slashes; a ".." after a symbolic link leads where the link does.
+TEST_F(NSOpenPanelTest, ChosenPathsAreStandardised) {
+    orvex::test::RecordingOpenPanelPresenter person;
+    namespace fs = std::filesystem;
+    const std::string dir = home.path();
+    const std::string clock = file("a/Clock.qtz"), deep = file("deep/Deep.qtz");
+    file("Deep.qtz");  // where a ".." read as text would lead
+    fs::create_directories(dir + "/deep/inner");
+    fs::create_symlink(dir + "/deep/inner", dir + "/link");
+    const std::pair<std::string, std::string> cases[] = {
+        {dir + "/./a/../a/Clock.qtz", clock}, {dir + "//a///Clock.qtz", clock},
+        {dir + "/link/../Deep.qtz", deep},    {"//", "/"},
+        {dir + "/a/./", dir + "/a"},
+    };
+    for (const auto& [typed, standard] : cases) {
+        SCOPED_TRACE(typed);
+        auto panel = NSOpenPanel::openPanel();
+        panel->setCanChooseDirectories(true);
+        std::vector<std::string> chosen;
+        panel->beginWithCompletionHandler([&](NSModalResponse) {
+            for (const auto& url : panel->URLs()) chosen.push_back(url->path());
+        });
+        person.choose({typed});
+        run.runDue();
+        EXPECT_EQ(chosen, std::vector<std::string>{standard});
+    }
+    // The same file typed two ways is one choice.
+    auto panel = compositionPanel();
+    panel->beginWithCompletionHandler([](NSModalResponse) {});
+    person.choose({clock, dir + "/a/./Clock.qtz"});
+    run.runDue();
+    EXPECT_EQ(person.refusals(), std::vector<std::string>{"it is chosen already"});
 }
 
 TEST_F(NSOpenPanelTest, ASingleChoicePanelTakesOneFileAndACancelTakesNone) {

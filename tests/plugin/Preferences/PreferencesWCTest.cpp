@@ -207,6 +207,25 @@ TEST_F(PreferencesWCTest, AddingStoresBookmarksAndMakesTheLastFileActiveShownOnl
     EXPECT_EQ(sheet.shownFile(), "C.qtz");
 }
 
+// The list, the active path and the bookmark's key hold the path as the panel gives it; a name the
+// settings could not store as a text is refused at the panel, with its reason in the log.
+TEST_F(PreferencesWCTest, AddedFilesAreKeptByTheirStandardPathAndANameThatIsNoUTF8IsRefused) {
+    sheet.open();
+    const std::string clock = composition("Clock.qtz");
+    const std::string odd = composition(
+        "Cl\xff"
+        "ck.qtz");
+    const std::string folder = std::filesystem::path(clock).parent_path().string();
+    sheet.add({folder + "/./../Compositions//Clock.qtz", odd});
+    EXPECT_EQ(sheet.storedOnDisk("Files Paths"), sheet.storedList({clock}));
+    EXPECT_EQ(sheet.storedOnDisk("Active File Path"), Value(clock));
+    auto standard = foundation::NSUserDefaults::standardUserDefaults();
+    EXPECT_TRUE(standard->objectForKey(clock).bytes());
+    EXPECT_EQ(sheet.rows(), std::vector<std::string>{"Clock.qtz"});
+    EXPECT_EQ(sheet.person.refusals(), std::vector<std::string>{"its name is not valid UTF-8"});
+    EXPECT_EQ(env.logs.countLog("Open panel: " + odd + " cannot be chosen: its name is not valid UTF-8"), 1u);
+}
+
 TEST_F(PreferencesWCTest, AFileWhoseBookmarkCannotBeMadeIsAddedAndLosesItsOldBookmark) {
     sheet.open();
     const std::string gone = composition("Gone.qtz");
