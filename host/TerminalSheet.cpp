@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 #include "TerminalAlertPresenter.h"
 #include "TerminalStyle.h"
@@ -25,6 +26,8 @@
 #include "appkit/NSTableView.h"
 #include "appkit/NSTextField.h"
 #include "appkit/NSWindow.h"
+#include "foundation/NSString.h"
+#include "foundation/NSUserDefaults.h"
 #include "foundation/StandardOutput.h"
 #include "foundation/SystemLog.h"
 #include "screensaver/ScreenSaverView.h"
@@ -43,6 +46,8 @@ constexpr double kSettleSeconds = 0.5;
 constexpr const char* kEscapeKey = "\x1b";
 constexpr const char* kReturnKey = "\r";
 constexpr std::size_t kKeptMessages = 50;
+// Where the plug-in keeps its composition list.
+constexpr const char* kFilesPaths = "Files Paths";
 
 // Code points shown, escape sequences left out.
 std::size_t visibleLength(const std::string& text) {
@@ -95,6 +100,18 @@ std::string lastCodePoints(const std::string& text, std::size_t count) {
         if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80) ++seen;
     }
     return text.substr(start);
+}
+
+// The entries of `list` beyond as many of each path as `other` holds, as file names in list order.
+std::string entriesBeyond(const std::vector<std::string>& list, const std::vector<std::string>& other) {
+    std::map<std::string, long> left;
+    for (const auto& path : other) ++left[path];
+    std::string names;
+    for (const auto& path : list) {
+        if (left[path]-- > 0) continue;
+        names += (names.empty() ? "" : ", ") + foundation::NSString::lastPathComponent(path);
+    }
+    return names;
 }
 
 std::string expandHome(const std::string& path) {
@@ -151,7 +168,8 @@ private:
 
 std::shared_ptr<TerminalSheet> TerminalSheet::present(
     const std::shared_ptr<screensaver::ScreenSaverView>& view,
-    const std::shared_ptr<appkit::NSWindow>& hostWindow, foundation::NSRunLoop& loop, std::string& error) {
+    const std::shared_ptr<appkit::NSWindow>& hostWindow, foundation::NSRunLoop& loop,
+    std::shared_ptr<foundation::NSUserDefaults> settings, std::string& error) {
     if (!view || !view->hasConfigureSheet()) {
         error = "the screen saver has no options";
         return nullptr;
@@ -161,13 +179,14 @@ std::shared_ptr<TerminalSheet> TerminalSheet::present(
         error = "the screen saver's options could not be shown";
         return nullptr;
     }
-    std::shared_ptr<TerminalSheet> sheet(new TerminalSheet(window, loop));
+    std::shared_ptr<TerminalSheet> sheet(new TerminalSheet(window, loop, std::move(settings)));
     sheet->begin(hostWindow);
     return sheet;
 }
 
-TerminalSheet::TerminalSheet(std::shared_ptr<appkit::NSWindow> sheet, foundation::NSRunLoop& loop)
-    : sheet_(std::move(sheet)), loop_(loop) {}
+TerminalSheet::TerminalSheet(std::shared_ptr<appkit::NSWindow> sheet, foundation::NSRunLoop& loop,
+                             std::shared_ptr<foundation::NSUserDefaults> settings)
+    : sheet_(std::move(sheet)), loop_(loop), settings_(std::move(settings)) {}
 
 TerminalSheet::~TerminalSheet() {
     finish();
@@ -190,7 +209,7 @@ void TerminalSheet::begin(const std::shared_ptr<appkit::NSWindow>& hostWindow) {
         if (auto sheet = weak.lock()) sheet->sheetDidEnd();
     };
     appkit::NSApplication::sharedApplication()->beginSheet(sheet_, hostWindow, didEnd);
-    shownList_ = listState();
+    notedList_ = storedList();
     inputSource_ = loop_.addSource(STDIN_FILENO, [this] { readKeys(); });
     scheduleRedraw();
 }
@@ -484,37 +503,24 @@ void TerminalSheet::scheduleRedraw() {
     redraw();
 }
 
-std::pair<std::vector<std::string>, std::string> TerminalSheet::listState() const {
-    std::pair<std::vector<std::string>, std::string> state;
-    for (const auto& control : controls()) {
-        if (auto search = std::dynamic_pointer_cast<appkit::NSSearchField>(control)) {
-            state.second = search->stringValue();
-        } else if (auto table = std::dynamic_pointer_cast<NSTableView>(control)) {
-            for (long row = 0; row < table->numberOfRows(); ++row)
-                state.first.push_back(table->objectValue(0, row).description());
-        }
+std::vector<std::string> TerminalSheet::storedList() const {
+    std::vector<std::string> paths;
+    const foundation::Value stored = settings_ ? settings_->objectForKey(kFilesPaths) : foundation::Value();
+    if (const foundation::Value::Array* list = stored.array()) {
+        for (const auto& entry : *list)
+            if (const std::string* path = entry.stringPtr()) paths.push_back(*path);
     }
-    return state;
+    return paths;
 }
 
 void TerminalSheet::noteListChanges() {
-    auto state = listState();
-    if (state == shownList_) return;
-    if (state.second == shownList_.second) {
-        const auto missingFrom = [](const std::vector<std::string>& from,
-                                    const std::vector<std::string>& in) {
-            std::string names;
-            for (const auto& name : from)
-                if (std::find(in.begin(), in.end(), name) == in.end())
-                    names += (names.empty() ? "" : ", ") + name;
-            return names;
-        };
-        const std::string added = missingFrom(state.first, shownList_.first);
-        const std::string removed = missingFrom(shownList_.first, state.first);
-        if (!added.empty()) showMessage("Added: " + added);
-        if (!removed.empty()) showMessage("Removed: " + removed);
-    }
-    shownList_ = std::move(state);
+    auto list = storedList();
+    if (list == notedList_) return;
+    const std::string added = entriesBeyond(list, notedList_);
+    const std::string removed = entriesBeyond(notedList_, list);
+    if (!added.empty()) showMessage("Added: " + added);
+    if (!removed.empty()) showMessage("Removed: " + removed);
+    notedList_ = std::move(list);
 }
 
 void TerminalSheet::redraw() {

@@ -17,6 +17,9 @@ class NSMenu;
 class NSOpenPanel;
 class NSWindow;
 }  // namespace appkit
+namespace foundation {
+class NSUserDefaults;
+}
 namespace screensaver {
 class ScreenSaverView;
 }
@@ -30,10 +33,13 @@ class ScreenSaverView;
 class TerminalSheet : public std::enable_shared_from_this<TerminalSheet> {
 public:
     // Asks the view for its configure sheet and begins showing it over `hostWindow`; nullptr with
-    // `error` set when the view offers none.
+    // `error` set when the view offers none. `settings` is the plug-in's defaults domain: the status
+    // line follows the composition list stored there (nullptr: it reports no list changes).
     static std::shared_ptr<TerminalSheet> present(const std::shared_ptr<screensaver::ScreenSaverView>& view,
                                                   const std::shared_ptr<appkit::NSWindow>& hostWindow,
-                                                  foundation::NSRunLoop& loop, std::string& error);
+                                                  foundation::NSRunLoop& loop,
+                                                  std::shared_ptr<foundation::NSUserDefaults> settings,
+                                                  std::string& error);
     ~TerminalSheet();
     TerminalSheet(const TerminalSheet&) = delete;
     TerminalSheet& operator=(const TerminalSheet&) = delete;
@@ -45,7 +51,8 @@ public:
     void alertDidHide();
 
 private:
-    TerminalSheet(std::shared_ptr<appkit::NSWindow> sheet, foundation::NSRunLoop& loop);
+    TerminalSheet(std::shared_ptr<appkit::NSWindow> sheet, foundation::NSRunLoop& loop,
+                  std::shared_ptr<foundation::NSUserDefaults> settings);
     void begin(const std::shared_ptr<appkit::NSWindow>& hostWindow);
     void sheetDidEnd();
     void finish();
@@ -71,9 +78,9 @@ private:
     std::vector<std::string> tableLines(const std::shared_ptr<appkit::NSControl>& control, int width,
                                         bool focused) const;
     void showMessage(std::string message);
-    // The list's rows and the search text; a change of the rows under the same search is something
-    // the sheet did (an add or a removal), and the status line says so.
-    std::pair<std::vector<std::string>, std::string> listState() const;
+    // The stored composition list, by path: what the sheet added or removed, hidden by the search or
+    // not, and entries listed more than once counted as such.
+    std::vector<std::string> storedList() const;
     void noteListChanges();
     std::string latestMessage();
 
@@ -85,7 +92,8 @@ private:
     int shownAlerts_ = 0;
     foundation::NSRunLoop::Token redrawTimer_ = 0;
     std::string lastFrame_;
-    std::pair<std::vector<std::string>, std::string> shownList_;
+    std::shared_ptr<foundation::NSUserDefaults> settings_;
+    std::vector<std::string> notedList_;
     bool ended_ = false;
 
     std::shared_ptr<appkit::NSMenu> menu_;

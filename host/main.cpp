@@ -27,8 +27,10 @@
 #include "appkit/NSImage.h"
 #include "appkit/NSScreen.h"
 #include "appkit/NSWindow.h"
+#include "foundation/NSBundle.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSUserDefaults.h"
+#include "screensaver/ScreenSaverDefaults.h"
 #include "scripting/MPRISPlayer.h"
 #include "scripting/PlayerProperties.h"
 #include "scripting/ScriptedPlayer.h"
@@ -158,6 +160,13 @@ int finish(const HostOptions& options, const std::vector<HostedView>& hosted, bo
     return status;
 }
 
+// The plug-in's defaults domain, named by its bundle's identifier; nothing without one.
+std::shared_ptr<foundation::NSUserDefaults> pluginSettings(const std::string& bundlePath) {
+    auto bundle = foundation::NSBundle::bundleWithPath(bundlePath);
+    auto identifier = bundle ? bundle->bundleIdentifier() : std::nullopt;
+    return identifier ? screensaver::ScreenSaverDefaults::defaultsForModuleWithName(*identifier) : nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -263,7 +272,8 @@ int main(int argc, char** argv) {
     // The options of the first screen's view, on the terminal, for as long as the sheet is shown.
     std::shared_ptr<TerminalSheet> sheet;
     if (options->configure && !hosted.empty() &&
-        !(sheet = TerminalSheet::present(hosted.front().view, hosted.front().window, loop, error))) {
+        !(sheet = TerminalSheet::present(hosted.front().view, hosted.front().window, loop,
+                                         pluginSettings(options->bundlePath), error))) {
         std::cerr << "orvex-saver: " << error << "\n";
         return 1;
     }

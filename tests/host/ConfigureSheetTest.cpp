@@ -200,4 +200,50 @@ TEST_F(ConfigureSheet, TheStatusLineSaysWhatTheSheetDidAndThePCDeleteKeyRemoves)
     EXPECT_EQ(host->output().find("error", mark), std::string::npos) << host->output().substr(mark);
 }
 
+// The status line tells what happened to the stored list, entry by entry: nothing on opening, an add
+// of a file already listed, and a removal of a file the search hides.
+TEST_F(ConfigureSheet, TheStatusLineReportsOnlyWhatTheListGainedOrLost) {
+    const std::string other = home.path() + "/Compositions/Other.qtz";
+    std::filesystem::copy_file(composition, other);
+    {
+        auto settings = screensaver::ScreenSaverDefaults::defaultsForModuleWithName("org.orvex.saver");
+        settings->setObject(Value(Value::Array{Value(composition), Value(other)}), "Files Paths");
+        settings->setObject(Value(composition), "Active File Path");
+        ASSERT_TRUE(settings->synchronize());
+        foundation::NSUserDefaults::resetForTesting();
+    }
+    ASSERT_NO_FATAL_FAILURE(openSheet());
+    ASSERT_TRUE(host->waitFor("2 files", 10)) << host->output();
+    // The whole frame, status line included.
+    ASSERT_TRUE(host->waitFor("Backspace/Delete remove", 10, host->output().find("2 files")));
+    EXPECT_EQ(host->output().find("Added"), std::string::npos) << "opening the sheet added nothing";
+
+    ASSERT_TRUE(tabTo(*host, "Add…")) << focusedControl(host->output());
+    const std::size_t added = host->output().size();
+    host->send("\r");
+    ASSERT_TRUE(host->waitFor("Path:", 10, added));
+    host->send(composition + "\r");
+    ASSERT_TRUE(host->waitFor("Chosen: ", 10, added));
+    host->send("\r");
+    ASSERT_TRUE(host->waitFor("3 files", 10, added)) << host->output().substr(added);
+    ASSERT_TRUE(host->waitFor("Added: Clock.qtz", 10, added)) << host->output().substr(added);
+
+    ASSERT_TRUE(tabTo(*host, "search")) << focusedControl(host->output());
+    host->send("other");
+    ASSERT_TRUE(host->waitFor("1 file", 10, added));
+    ASSERT_TRUE(tabTo(*host, "Remove")) << focusedControl(host->output());
+    const std::size_t removed = host->output().size();
+    host->send("\r");
+    ASSERT_TRUE(host->waitFor("Removed: Clock.qtz, Clock.qtz ", 10, removed))
+        << host->output().substr(removed);
+
+    host->send("\x1b");
+    ASSERT_EQ(host->wait(30), 0) << host->output();
+    EXPECT_EQ(host->output().find("Added", removed), std::string::npos) << host->output().substr(removed);
+    foundation::NSUserDefaults::resetForTesting();
+    auto settings = screensaver::ScreenSaverDefaults::defaultsForModuleWithName("org.orvex.saver");
+    EXPECT_EQ(settings->objectForKey("Files Paths"), Value(Value::Array{Value(other)}));
+    foundation::NSUserDefaults::resetForTesting();
+}
+
 }  // namespace
