@@ -27,6 +27,7 @@
 #include "appkit/NSTextField.h"
 #include "appkit/NSWindow.h"
 #include "foundation/NSString.h"
+#include "foundation/NSURL.h"
 #include "foundation/NSUserDefaults.h"
 #include "foundation/StandardOutput.h"
 #include "foundation/SystemLog.h"
@@ -366,8 +367,10 @@ void TerminalSheet::handlePanelKey(const std::shared_ptr<NSEvent>& event) {
             const std::string path = expandHome(line);
             std::string refusal;
             if (panel_->chooseFile(path, &refusal)) {
-                panelChosen_.push_back(path);
-                showMessage("Chosen: " + path);
+                // As the panel took it: its standard path, which the list keeps.
+                const std::string chosen = panel_->URLs().back()->path();
+                panelChosen_.push_back(chosen);
+                showMessage("Chosen: " + chosen);
             } else {
                 showMessage("Not chosen: " + path + ": " + refusal);
             }

@@ -222,8 +222,9 @@ TEST_F(ConfigureSheet, TheStatusLineReportsOnlyWhatTheListGainedOrLost) {
     const std::size_t added = host->output().size();
     host->send("\r");
     ASSERT_TRUE(host->waitFor("Path:", 10, added));
-    host->send(composition + "\r");
-    ASSERT_TRUE(host->waitFor("Chosen: ", 10, added));
+    // Typed the long way round: the panel takes, and the sheet names, the file's standard path.
+    host->send(home.path() + "/Compositions/./../Compositions//Clock.qtz\r");
+    ASSERT_TRUE(host->waitFor("Chosen: " + composition + " ", 10, added)) << host->output().substr(added);
     host->send("\r");
     ASSERT_TRUE(host->waitFor("3 files", 10, added)) << host->output().substr(added);
     ASSERT_TRUE(host->waitFor("Added: Clock.qtz", 10, added)) << host->output().substr(added);
