@@ -74,7 +74,7 @@ TEST_F(NSOpenPanelTest, ARefusalGivesTheRealReason) {
         {dir + "/Gone.qtz", "there is no such file"},
         {plain + "/Inside.qtz", "there is no such file"},
         {"/dev/null", "it is a device, not a file"},
-        {file("Cl\xff\xfe" "ck.qtz"), "its name is not valid UTF-8"},
+        {file("Cl\377\376ck.qtz"), "its name is not valid UTF-8"},
     };
     std::vector<std::string> paths, reasons;
     for (const auto& [path, reason] : cases) {

@@ -212,9 +212,7 @@ TEST_F(PreferencesWCTest, AddingStoresBookmarksAndMakesTheLastFileActiveShownOnl
 TEST_F(PreferencesWCTest, AddedFilesAreKeptByTheirStandardPathAndANameThatIsNoUTF8IsRefused) {
     sheet.open();
     const std::string clock = composition("Clock.qtz");
-    const std::string odd = composition(
-        "Cl\xff"
-        "ck.qtz");
+    const std::string odd = composition("Cl\377ck.qtz");
     const std::string folder = std::filesystem::path(clock).parent_path().string();
     sheet.add({folder + "/./../Compositions//Clock.qtz", odd});
     EXPECT_EQ(sheet.storedOnDisk("Files Paths"), sheet.storedList({clock}));
