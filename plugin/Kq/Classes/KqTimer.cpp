@@ -32,7 +32,6 @@ double KqTimer::currentDate() {
 
 void KqTimer::startCounting(std::uint64_t length) {
     clearCountdown();
-    cancelled_ = false;
     seconds = length;
     pauseResume();
 }
@@ -57,6 +56,7 @@ void KqTimer::pauseResume() {
     } else {
         lastStart = now;
         isRunning = true;
+        cancelled_ = false;
     }
 }
 
@@ -75,10 +75,14 @@ bool KqTimer::hasFinished() const {
 }
 
 void KqTimer::autofireTimerNotification(std::int64_t withIntervalScope) {
-    if (cancelled_) return;
+    poll(withIntervalScope, generation_);
+}
+
+void KqTimer::poll(std::int64_t intervalMilliseconds, std::uint64_t generation) {
+    if (cancelled_ || generation != generation_) return;
     if (hasFinished()) {
         if (execute) execute();
-        if (cancelled_ || !repeats.value_or(false)) return;
+        if (cancelled_ || generation != generation_ || !repeats.value_or(false)) return;
         const auto length = seconds;
         clearCountdown();
         seconds = length;
@@ -86,10 +90,11 @@ void KqTimer::autofireTimerNotification(std::int64_t withIntervalScope) {
         pauseResume();
     }
     const auto deadline =
-        dispatch::DispatchTime::now() + dispatch::DispatchTimeInterval::milliseconds(withIntervalScope);
-    dispatch::DispatchQueue::main().asyncAfter(deadline, [self = shared_from_this(), withIntervalScope] {
-        self->autofireTimerNotification(withIntervalScope);
-    });
+        dispatch::DispatchTime::now() + dispatch::DispatchTimeInterval::milliseconds(intervalMilliseconds);
+    dispatch::DispatchQueue::main().asyncAfter(deadline,
+                                               [self = shared_from_this(), intervalMilliseconds, generation] {
+                                                   self->poll(intervalMilliseconds, generation);
+                                               });
 }
 
 void KqTimer::clearCountdown() {
@@ -103,4 +108,5 @@ void KqTimer::clearCountdown() {
 void KqTimer::reset() {
     clearCountdown();
     cancelled_ = true;
+    ++generation_;
 }

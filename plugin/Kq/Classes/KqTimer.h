@@ -31,8 +31,9 @@ public:
     void start(U count) {
         startCounting(static_cast<std::uint64_t>(count));
     }
-    // Stops the timer and makes its length 0, like reset(). Neither ever runs the closure: a live chain
-    // of polls ends at its next poll, and later polls do nothing until start() is called.
+    // Stops the timer and makes its length 0, like reset(). Neither ever runs the closure: every armed
+    // chain of polls ends at its next poll, and polls do nothing until the timer is made to run again
+    // (start(), or the pause/resume toggle); a caller's poll then arms a chain of its own.
     void cancel();
     // pause() and resume() are the same toggle between running and stopped.
     void pause();
@@ -62,6 +63,10 @@ private:
     // reset() without ending the chains: the part start() and a repeat's restart share.
     void clearCountdown();
     void startCounting(std::uint64_t length);
+    void poll(std::int64_t intervalMilliseconds, std::uint64_t generation);
 
     bool cancelled_ = false;
+    // Chains armed before the last cancel or reset carry an older generation and end at their next
+    // poll, so a timer run again afterwards fires from its caller's chain only.
+    std::uint64_t generation_ = 0;
 };

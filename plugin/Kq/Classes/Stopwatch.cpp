@@ -56,7 +56,8 @@ void Stopwatch::lap(const std::string& label, std::int64_t decimals) {
             line += kMarkerLongest;
     }
     line += " ";
-    if (lastLapTime) {
+    // A previous lap of no length gives no ratio, not an infinite or undefined one.
+    if (lastLapTime && *lastLapTime != 0) {
         const double ratio = lapTime / *lastLapTime;
         line += kq::format(ratio, std::fabs(ratio) <= 10 ? 1 : 0) + "x";
     }

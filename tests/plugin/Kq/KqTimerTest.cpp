@@ -136,3 +136,30 @@ TEST_F(KqTimerTest, EmptiedFieldsCountAsZeroAndStopped) {
     timer->pause();
     EXPECT_EQ(timer->isRunning, true);
 }
+
+// A timer made to run again after a cancel counts down for the caller's own poll, and the chain the
+// cancel ended stays ended: it neither fires nor doubles the caller's chain.
+TEST_F(KqTimerTest, ACancelledTimerRunAgainFiresAtTheCallersPoll) {
+    enum class Rearm { resume, pause, start };
+    for (Rearm rearm : {Rearm::resume, Rearm::pause, Rearm::start}) {
+        fired = 0;
+        auto timer = make(5);
+        run.advance(1);
+        timer->cancel();
+        if (rearm == Rearm::start) {
+            timer->start(2);
+        } else {
+            timer->seconds = 2;
+            rearm == Rearm::resume ? timer->resume() : timer->pause();
+        }
+        timer->autofireTimerNotification(1000);
+        EXPECT_EQ(timer->isRunning, true);
+        run.advance(1.999);
+        EXPECT_EQ(fired, 0) << static_cast<int>(rearm);
+        run.advance(0.001);
+        EXPECT_EQ(fired, 1) << static_cast<int>(rearm);
+        run.advance(10);
+        EXPECT_EQ(fired, 1) << static_cast<int>(rearm);
+        EXPECT_EQ(run.loop().pendingCount(), 0u);
+    }
+}

@@ -101,3 +101,21 @@ TEST_F(StopwatchTest, ShowsWholeMillisecondsWhenAsked) {
     EXPECT_EQ(capture_.outputLines(), (Lines{"\u23F1- 10000, Lap 1: 10000   \U0001F534(max) ",
                                              "\u23F1- 10250.0, Lap 2: 250.0   \U0001F7E2(min) 0x"}));
 }
+
+// After a lap of no length there is nothing to divide by: the next line carries no ratio, whatever
+// its own length.
+TEST_F(StopwatchTest, ALapAfterALapOfNoLengthHasNoRatio) {
+    Stopwatch watch;
+    watch.lap("zero", 3);
+    watch.lap("zero again", 3);
+    wait(0.5);
+    watch.lap("after", 3);
+    wait(0.25);
+    watch.lap("then", 3);
+    EXPECT_EQ(capture_.outputLines(), (Lines{
+                                          "\u23F1- 0.000, Lap 1: 0.000 zero   ",
+                                          "\u23F1- 0.000, Lap 2: 0.000 zero again   ",
+                                          "\u23F1- 0.500, Lap 3: 0.500 after  \U0001F534(max) ",
+                                          "\u23F1- 0.750, Lap 4: 0.250 then   0.5x",
+                                      }));
+}
