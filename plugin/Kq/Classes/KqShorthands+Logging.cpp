@@ -1,5 +1,8 @@
-#include "Kq/Classes/KqShorthands+Logging.h"
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
+#include "Kq/Classes/KqShorthands+Logging.h"
+#include "foundation/NSStringEncoding.h"
 #include "foundation/StandardOutput.h"
 
 namespace kq {
@@ -11,6 +14,70 @@ const std::string& printPrefix() {
 }
 
 namespace detail {
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// "\u{" and the scalar's hexadecimal digits, two for ASCII, four up to U+FFFF, eight beyond.
+std::string numbered(UChar32 c) {
+    const int digits = c < 0x80 ? 2 : c <= 0xFFFF ? 4 : 8;
+    std::string out = "\\u{";
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHexDigits[(c >> shift) & 0xF];
+    return out + "}";
+}
+
+// The escape of an ASCII character that does not show as itself; empty for one that does.
+std::string asciiEscape(UChar32 c) {
+    switch (c) {
+        case '\\':
+            return "\\\\";
+        case '\'':
+            return "\\'";
+        case '"':
+            return "\\\"";
+        case '\0':
+            return "\\0";
+        case '\n':
+            return "\\n";
+        case '\r':
+            return "\\r";
+        case '\t':
+            return "\\t";
+        default:
+            return c < 0x20 || c == 0x7F ? numbered(c) : std::string();
+    }
+}
+
+// A mark that would join the quote or escape before it into one character.
+bool joinsPreviousCharacter(UChar32 c) {
+    const auto kind = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
+    return kind == U_GCB_EXTEND || kind == U_GCB_ZWJ || kind == U_GCB_SPACING_MARK;
+}
+
+}  // namespace
+
+std::string debugQuoted(std::string_view text) {
+    std::string out = "\"";
+    bool afterEscape = true;  // the opening quote counts as one
+    const auto length = static_cast<std::int64_t>(text.size());
+    for (std::int64_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(text.data(), i, length, c);
+        if (c < 0) c = 0xFFFD;
+        if (c < 0x80) {
+            const std::string escape = asciiEscape(c);
+            out += escape.empty() ? std::string(1, static_cast<char>(c)) : escape;
+            afterEscape = !escape.empty();
+        } else if (afterEscape && joinsPreviousCharacter(c)) {
+            out += numbered(c);
+        } else {
+            foundation::appendUTF8(out, static_cast<char32_t>(c));  // bytes that are not UTF-8 show as U+FFFD
+            afterEscape = false;
+        }
+    }
+    return out + "\"";
+}
 
 // One write per line, so lines from different threads never interleave.
 void writeLine(const std::string& line) {

@@ -46,11 +46,25 @@ std::string floatingText(F d) {
 template <class T>
 std::string rendered(const T& value);
 
-// Inside an optional a text shows quoted, as the platform's debug description does.
+// A C text pointer, which may be null: printed as nil then, never read.
+template <class T>
+inline constexpr bool isCharPointer = std::is_same_v<T, const char*> || std::is_same_v<T, char*>;
+
+// The text as the platform's debug description shows it inside an optional: quoted, with quotes,
+// backslashes and every character that would not show as itself escaped ("\t", "\0", "\u{01}").
+std::string debugQuoted(std::string_view text);
+
+// Inside an optional a text, or a character, shows quoted.
 template <class T>
 std::string debugRendered(const T& value) {
-    if constexpr (std::is_convertible_v<const T&, std::string_view>) {
-        return foundation::quotedText(std::string_view(value));
+    if constexpr (std::is_same_v<T, std::nullptr_t>) {
+        return "nil";
+    } else if constexpr (isCharPointer<T>) {
+        return value ? debugQuoted(value) : "nil";
+    } else if constexpr (std::is_same_v<T, char>) {
+        return debugQuoted(std::string_view(&value, 1));
+    } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+        return debugQuoted(std::string_view(value));
     } else {
         return rendered(value);
     }
@@ -67,7 +81,12 @@ struct IsSharedPointer<std::shared_ptr<T>> : std::true_type {};
 
 template <class T>
 std::string rendered(const T& value) {
-    if constexpr (std::is_same_v<T, bool>) {
+    // Null pointers first: a null pointer converts to a text view too, one that would be read.
+    if constexpr (std::is_same_v<T, std::nullptr_t> || std::is_same_v<T, std::nullopt_t>) {
+        return "nil";
+    } else if constexpr (isCharPointer<T>) {
+        return value ? std::string(value) : "nil";
+    } else if constexpr (std::is_same_v<T, bool>) {
         return value ? "true" : "false";
     } else if constexpr (std::is_same_v<T, char>) {
         return std::string(1, value);
@@ -83,8 +102,6 @@ std::string rendered(const T& value) {
         return value ? "Optional(" + debugRendered(*value) + ")" : "nil";
     } else if constexpr (IsSharedPointer<T>::value) {
         return value ? rendered(*value) : "nil";
-    } else if constexpr (std::is_same_v<T, std::nullptr_t>) {
-        return "nil";
     } else {
         return value.description();  // Value, NSObject and everything else with a description
     }
@@ -149,11 +166,17 @@ template <class... Ts>
 void printFunc(const Ts&...) {}
 template <class... Ts>
 void printLink(const Ts&...) {}
-// The values, then the caller's file, function and line.
+// Takes the values and, after them, whatever file, function and line the caller passes: a pack cannot
+// be followed by parameters that default to the caller's place.
 template <class... Ts>
 void printLogL(const Ts&...) {}
-inline void printWarningL(const std::string&, const std::string& = __builtin_FILE(),
-                          const std::string& = __builtin_FUNCTION(), long = __builtin_LINE()) {}
-inline void printErrorL(const std::string&, const std::string& = __builtin_FILE(), long = __builtin_LINE()) {}
+// One text, the caller's file, function and line. The texts are never read, so a null one is fine.
+template <class T>
+concept LoggedText = std::is_convertible_v<const T&, std::string_view>;
+template <LoggedText Text, LoggedText File = const char*, LoggedText Function = const char*>
+void printWarningL(const Text&, const File& = __builtin_FILE(), const Function& = __builtin_FUNCTION(),
+                   long = __builtin_LINE()) {}
+template <LoggedText Text, LoggedText File = const char*>
+void printErrorL(const Text&, const File& = __builtin_FILE(), long = __builtin_LINE()) {}
 
 }  // namespace kq

@@ -1,7 +1,16 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Kq/Classes/KqShorthands.h"
@@ -56,4 +65,149 @@ TEST(KqShorthandsTest, SilentFunctionsWriteNothingWhateverTheyAreGiven) {
     EXPECT_TRUE(capture.outputLines().empty());
     EXPECT_TRUE(capture.logLines().empty());
     EXPECT_EQ(kq::printPrefix(), "");
+}
+
+// A null pointer of any kind is nil, as the platform shows an empty optional; inside an optional it
+// is the optional's own nil.
+TEST(KqShorthandsTest, NullPointersOfEveryKindPrintAsNil) {
+    LogCapture capture;
+    const char* nullText = nullptr;
+    char* nullMutableText = nullptr;
+    const std::shared_ptr<int> nullShared;
+    kq::printApp(nullptr, nullText, nullMutableText, nullShared, std::nullopt);
+    kq::printApp(std::optional<const char*>(nullptr), std::optional<char*>(nullMutableText),
+                 std::optional<const char*>("x"), std::optional<std::shared_ptr<int>>(nullShared),
+                 std::optional<std::nullptr_t>(nullptr));
+    kq::printErrorOctagonalSign(nullptr, nullText, std::optional<const char*>(nullptr));
+    EXPECT_EQ(
+        capture.outputLines(),
+        (std::vector<std::string>{" nil nil nil nil nil",
+                                  " Optional(nil) Optional(nil) Optional(\"x\") Optional(nil) Optional(nil)",
+                                  "\u274C nil nil Optional(nil)"}));
+}
+
+TEST(KqShorthandsTest, SilentFunctionsTakeNullPointersAndWriteNothing) {
+    LogCapture capture;
+    const char* nullText = nullptr;
+    const std::optional<const char*> holdingNull(nullptr);
+    kq::printLog(nullptr, nullText, holdingNull);
+    kq::printDate(nullText);
+    kq::printCheck(nullptr);
+    kq::printGreen(holdingNull);
+    kq::printWarning(nullText, nullptr);
+    kq::printWarningDebug(nullText);
+    kq::printErrorLargeRedCircle(nullText);
+    kq::printErrorDebug(nullptr);
+    kq::printFunc(nullText);
+    kq::printLink(nullptr);
+    kq::printLogL(nullText, nullText, nullText, 1);
+    kq::printWarningL(nullText, nullText, nullText, 1);
+    kq::printWarningL(nullptr);
+    kq::printErrorL(nullText, nullText, 2);
+    kq::printErrorL(nullptr);
+    EXPECT_TRUE(capture.outputLines().empty());
+    EXPECT_TRUE(capture.logLines().empty());
+}
+
+// Inside an optional a text shows as the platform's debug form: quoted, with every character that
+// would not show as itself escaped, and a mark that would join the quote or an escape given by its
+// number.
+TEST(KqShorthandsTest, OptionalTextsEscapeControlCharacters) {
+    struct Case {
+        std::string text, shown;
+    };
+    const std::vector<Case> cases{
+        {"plain", R"("plain")"},
+        {"tab\there", R"("tab\there")"},
+        {"cr\rlf\n", R"("cr\rlf\n")"},
+        {std::string("nul\0end", 7), R"("nul\0end")"},
+        {"\x01\x1F\x7F", R"("\u{01}\u{1F}\u{7F}")"},
+        {"quote\" back\\ it's", R"("quote\" back\\ it\'s")"},
+        {"caf\u00E9 \U0001F600", "\"caf\u00E9 \U0001F600\""},
+        {"\u0301e\u0301", "\"\\u{0301}e\u0301\""},
+        {"\t\u0301", "\"\\t\\u{0301}\""},
+    };
+    for (const auto& c : cases) {
+        LogCapture capture;
+        kq::printApp(std::optional<std::string>(c.text));
+        kq::printApp(std::optional<const char*>(c.text.c_str()));
+        const std::string cut = c.text.substr(0, c.text.find('\0'));
+        const std::string cutShown = c.text.find('\0') == std::string::npos ? c.shown : R"("nul")";
+        EXPECT_EQ(capture.outputLines(),
+                  (std::vector<std::string>{" Optional(" + c.shown + ")", " Optional(" + cutShown + ")"}))
+            << c.shown;
+    }
+}
+
+namespace {
+
+// Standard output sent to a temporary file for the life of the object.
+class RedirectedStandardOutput {
+public:
+    RedirectedStandardOutput() {
+        const char* dir = std::getenv("TMPDIR");
+        path_ = std::string(dir && *dir ? dir : "/tmp") + "/orvex-stdout-XXXXXX";
+        const int fd = ::mkstemp(path_.data());
+        std::fflush(stdout);
+        saved_ = ::dup(STDOUT_FILENO);
+        ::dup2(fd, STDOUT_FILENO);
+        ::close(fd);
+    }
+    ~RedirectedStandardOutput() {
+        restore();
+        ::unlink(path_.c_str());
+    }
+    void restore() {
+        if (saved_ < 0) return;
+        std::fflush(stdout);
+        ::dup2(saved_, STDOUT_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    std::string contents() const {
+        std::ifstream in(path_, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+private:
+    std::string path_;
+    int saved_ = -1;
+};
+
+}  // namespace
+
+// Through the real write path, lines written at once from several threads come out whole: each is
+// one of the lines written, and every line written comes out once.
+TEST(KqShorthandsLoggingConcurrency, LinesFromSeveralThreadsNeverInterleave) {
+    constexpr int kThreads = 8, kLines = 200;
+    const std::string padding(6000, '.');  // longer than a pipe's atomic write
+    RedirectedStandardOutput output;
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([t, &padding] {
+                for (int l = 0; l < kLines; ++l) {
+                    if (l % 2)
+                        kq::printApp("thread", t, "line", l, padding);
+                    else
+                        kq::printErrorOctagonalSign("thread", t, "line", l, padding);
+                }
+            });
+        }
+    }
+    output.restore();
+    std::map<std::string, int> seen;
+    std::istringstream lines(output.contents());
+    for (std::string line; std::getline(lines, line);) ++seen[line];
+    std::map<std::string, int> expected;
+    for (int t = 0; t < kThreads; ++t) {
+        for (int l = 0; l < kLines; ++l) {
+            const std::string body =
+                "thread " + std::to_string(t) + " line " + std::to_string(l) + " " + padding;
+            ++expected[(l % 2 ? " " : "\u274C ") + body];
+        }
+    }
+    EXPECT_TRUE(seen == expected) << seen.size() << " distinct lines, " << expected.size() << " expected";
 }
