@@ -7,6 +7,7 @@
 
 #include "Kq/Classes/KqShorthands+Colour.h"
 #include "Kq/Classes/KqShorthands+Numbers.h"
+#include "foundation/SystemLog.h"
 
 namespace kq {
 
@@ -33,8 +34,17 @@ std::optional<std::string> hsbaStringValue(const appkit::NSColor& color) {
 }
 
 std::optional<std::string> hsbaStringValue(const appkit::NSColor& color, std::int64_t decimals) {
-    return joinedComponents(color,
-                            [decimals](double component) { return formatLocale(component, decimals); });
+    // A count the number format cannot take gives empty parts, and ",,," would read back as black.
+    bool written = decimals >= 0;
+    const auto text = joinedComponents(color, [&](double component) {
+        std::string part = written ? formatLocale(component, decimals) : std::string();
+        written = written && !part.empty();
+        return part;
+    });
+    if (written) return text;
+    foundation::NSLog("hsbaStringValue refuses %@ decimals: no colour text has them",
+                      {std::to_string(decimals)});
+    return std::nullopt;
 }
 
 std::optional<std::string> hsbaStringValueFormatted(const appkit::NSColor& color) {

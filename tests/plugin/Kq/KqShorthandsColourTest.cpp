@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "Kq/Classes/KqShorthands.h"
+#include "support/LogCapture.h"
 #include "support/UserLocale.h"
 
 using appkit::NSColor;
@@ -64,4 +66,20 @@ TEST(KqColourTest, ReadsBackWhatItWrote) {
     EXPECT_NEAR(fromHue->redComponent(), 0, 1e-12);
     EXPECT_NEAR(fromHue->greenComponent(), 0, 1e-12);
     EXPECT_NEAR(fromHue->blueComponent(), 1, 1e-12);
+}
+
+// A decimal count no number format takes gives no text, never ",,," that reads back as black.
+TEST(KqColourTest, RefusesADecimalCountItCannotWrite) {
+    orvex::test::UserLocale locale("en_US");
+    orvex::test::LogCapture capture;
+    auto red = NSColor::colorWithRed(1, 0, 0, 1);
+    for (std::int64_t decimals :
+         {std::int64_t{-1}, std::int64_t{-100}, std::numeric_limits<std::int64_t>::min(),
+          std::numeric_limits<std::int64_t>::max()}) {
+        EXPECT_EQ(kq::hsbaStringValue(*red, decimals), std::nullopt) << decimals;
+        EXPECT_EQ(capture.countLog("hsbaStringValue refuses " + std::to_string(decimals) +
+                                   " decimals: no colour text has them"),
+                  1u);
+    }
+    EXPECT_EQ(kq::hsbaStringValue(*red, 0), "0,1,1,1");
 }
