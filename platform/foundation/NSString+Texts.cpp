@@ -115,10 +115,17 @@ std::string NSString::stringByTrimmingCharactersInSet(const std::string& text, c
 std::string NSString::stringByFoldingWithOptions(const std::string& text, unsigned options,
                                                  const std::string& /*localeIdentifier*/) {
     if (!(options & NSDiacriticInsensitiveSearch) || text.empty()) return text;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Transliterator> fold(
-        icu::Transliterator::createInstance("NFD; [:Nonspacing Mark:] Remove; NFC", UTRANS_FORWARD, status));
-    if (U_FAILURE(status) || !fold) return text;
+    // Only marks that are diacritics: the vowel signs of Indic and Thai scripts are non-spacing marks
+    // too, and a word without them is another word. Building the fold costs far more than running it,
+    // and one is not to be shared between threads while in use: one per thread.
+    thread_local std::unique_ptr<icu::Transliterator> fold;
+    if (!fold) {
+        UErrorCode status = U_ZERO_ERROR;
+        fold.reset(icu::Transliterator::createInstance("NFD; [[:Nonspacing Mark:]&[:Diacritic:]] Remove; NFC",
+                                                       UTRANS_FORWARD, status));
+        if (U_FAILURE(status)) fold.reset();
+        if (!fold) return text;
+    }
     icu::UnicodeString units = icu::UnicodeString::fromUTF8(text);
     fold->transliterate(units);
     std::string out;

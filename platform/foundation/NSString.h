@@ -41,8 +41,9 @@ public:
 
     // Folding options (NSStringCompareOptions); only diacritic folding is offered.
     enum CompareOptions : unsigned { NSDiacriticInsensitiveSearch = 128 };
-    // The text with marks folded away under the options: decomposed, its non-spacing marks dropped and
-    // recomposed ("é" gives "e"). The locale does not change the fold.
+    // The text with diacritics folded away under the options: decomposed, its non-spacing marks that
+    // are diacritics dropped and recomposed ("é" gives "e"; the vowel sign of "कुछ" stays). The locale
+    // does not change the fold.
     static std::string stringByFoldingWithOptions(const std::string& text, unsigned options,
                                                   const std::string& localeIdentifier);
     // The comparison the platform's file browser sorts by, for the user's current locale: ICU's

@@ -133,4 +133,22 @@ TEST(KqStrings, FoldsDiacriticsAndKeepsAlphanumerics) {
     EXPECT_EQ(alphanumericValue("--"), "");
 }
 
+// Only marks that are diacritics go: the vowel signs of Indic and Thai scripts are letters' parts.
+TEST(KqStrings, RemovesDiacriticsButKeepsVowelSigns) {
+    orvex::test::UserLocale locale("en_US");
+    struct Case {
+        std::string text, folded;
+    };
+    const std::vector<Case> cases{
+        {"caf\u00E9 na\u00EFve \u00C5ngstr\u00F6m", "cafe naive Angstrom"},
+        {"\u0915\u0941\u091B", "\u0915\u0941\u091B"},                                // कुछ
+        {"\u0939\u093F\u0928\u094D\u0926\u0940", "\u0939\u093F\u0928\u0926\u0940"},  // हिन्दी, the virama goes
+        {"\u0E17\u0E35\u0E48", "\u0E17\u0E35"},        // ที่, the tone mark goes
+        {"\u0E01\u0E34\u0E19", "\u0E01\u0E34\u0E19"},  // กิน
+        {"\u0645\u064E\u0631\u062D\u0628\u0627", "\u0645\u0631\u062D\u0628\u0627"},  // the fatha goes
+        {"\uD55C\uAD6D\uC5B4", "\uD55C\uAD6D\uC5B4"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(removeDiacritics(c.text), c.folded) << c.text;
+}
+
 }  // namespace
