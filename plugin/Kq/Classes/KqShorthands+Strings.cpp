@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <new>
 #include <vector>
 
 #include "Kq/Classes/KqShorthands+CSV.h"
@@ -6,6 +8,7 @@
 #include "foundation/NSLocale.h"
 #include "foundation/NSString.h"
 #include "foundation/NSStringEncoding.h"
+#include "foundation/SystemLog.h"
 
 namespace kq {
 
@@ -168,7 +171,22 @@ void trimWhitespacesAndNewlines(std::string& text) {
 }
 
 void appendSpaces(std::string& text, long amount) {
-    if (amount >= 1) text.append(static_cast<std::size_t>(amount), ' ');
+    if (amount < 1) return;
+    // A caller's count must not end the process: past the bound, or when memory runs out, the text
+    // stays as it was and the refusal is logged.
+    constexpr std::size_t kLargestText = std::size_t{1} << 30;
+    const auto refuse = [amount](const std::string& reason) {
+        foundation::NSLog("appendSpaces refuses %@ spaces: %@", {std::to_string(amount), reason});
+    };
+    if (static_cast<unsigned long>(amount) > kLargestText - std::min(text.size(), kLargestText)) {
+        refuse("a text holds at most " + std::to_string(kLargestText) + " bytes");
+        return;
+    }
+    try {
+        text.append(static_cast<std::size_t>(amount), ' ');
+    } catch (const std::bad_alloc&) {
+        refuse("no memory for them");
+    }
 }
 
 std::string removeDiacritics(const std::string& text) {

@@ -81,6 +81,8 @@ std::string removing(const std::string& text, const std::string& occurrence);
 void remove(std::string& text, const std::string& occurrence);
 std::string trimmingWhitespacesAndNewlines(const std::string& text);
 void trimWhitespacesAndNewlines(std::string& text);
+// Appends `amount` spaces when it is 1 or more; a count that would make the text longer than 1 GiB is
+// refused, logged, and the text left as it was.
 void appendSpaces(std::string& text, long amount);
 // Folded with the platform's diacritic-insensitive option under the user's locale ("é" gives "e").
 std::string removeDiacritics(const std::string& text);

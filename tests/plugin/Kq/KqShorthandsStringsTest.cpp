@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,20 @@ TEST(KqStrings, EditsTexts) {
     }
     appendSpaces(text, 2);
     EXPECT_EQ(text, "a  ");
+}
+
+// A count no text can hold is refused with a logged reason and leaves the text as it was.
+TEST(KqStrings, RefusesToAppendMoreSpacesThanATextHolds) {
+    orvex::test::LogCapture capture;
+    for (long amount : {std::numeric_limits<long>::max(), (1L << 40), (1L << 30) + 1}) {
+        std::string text = "a";
+        appendSpaces(text, amount);
+        EXPECT_EQ(text, "a") << amount;
+        EXPECT_EQ(capture.countLog("appendSpaces refuses " + std::to_string(amount) +
+                                   " spaces: a text holds at most 1073741824 bytes"),
+                  1u)
+            << amount;
+    }
 }
 
 TEST(KqStrings, FoldsDiacriticsAndKeepsAlphanumerics) {
