@@ -2,7 +2,12 @@
 #include <unicode/coll.h>
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <memory>
 
 #include "foundation/NSCharacterSet.h"
@@ -12,45 +17,82 @@ namespace foundation {
 
 namespace {
 
-// Byte offset of each UTF-16 index of the text, and its end, so breaks found over UTF-16 map back.
-std::vector<std::size_t> utf8Offsets(const std::string& text, const icu::UnicodeString& units) {
-    std::vector<std::size_t> offsets(static_cast<std::size_t>(units.length()) + 1, text.size());
-    std::size_t byte = 0;
-    std::int32_t unit = 0;
-    while (byte < text.size() && unit < units.length()) {
-        std::int32_t at = static_cast<std::int32_t>(byte);
-        UChar32 c = 0;
-        U8_NEXT(text.data(), at, static_cast<std::int32_t>(text.size()), c);
-        if (c < 0) c = 0xFFFD;  // fromUTF8 gives one U+FFFD per maximal invalid subpart, as U8_NEXT steps
-        offsets[static_cast<std::size_t>(unit)] = byte;
-        if (U16_LENGTH(c) == 2 && unit + 1 < units.length())
-            offsets[static_cast<std::size_t>(unit) + 1] = byte;
-        unit += U16_LENGTH(c);
-        byte = static_cast<std::size_t>(at);
+// ICU's break iterators count in 32-bit offsets: a longer text is walked over its first 2 GiB.
+constexpr std::size_t kLargestWalk = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+
+// Steps over a UTF-8 text's characters in place, with no UTF-16 copy of it: ICU reads the bytes through
+// a UText and reports byte offsets. The iterator is costly to open and not to be shared between threads
+// while in use: one per thread, handed the next text each time, so one walk at a time on a thread.
+class CharacterSteps {
+public:
+    explicit CharacterSteps(const std::string& text)
+        : data_(text.data()), walked_(std::min(text.size(), kLargestWalk)), cut_(text.size() > kLargestWalk) {
+        UErrorCode status = U_ZERO_ERROR;
+        thread_local std::unique_ptr<icu::BreakIterator> perThread;
+        if (!perThread) {
+            perThread.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+            if (U_FAILURE(status)) perThread.reset();
+        }
+        utext_openUTF8(&utext_, text.data(), static_cast<std::int64_t>(walked_), &status);
+        if (perThread && U_SUCCESS(status)) perThread->setText(&utext_, status);
+        if (perThread && U_SUCCESS(status)) breaks_ = perThread.get();
     }
-    return offsets;
-}
+    ~CharacterSteps() { utext_close(&utext_); }
+    CharacterSteps(const CharacterSteps&) = delete;
+    CharacterSteps& operator=(const CharacterSteps&) = delete;
+
+    // The offset after the next character; none at the end, or at the cut of a text too long to walk,
+    // where no character is known to end.
+    std::optional<std::size_t> next() {
+        if (position_ >= walked_) return std::nullopt;
+        if (breaks_) {
+            const std::int32_t at = breaks_->next();
+            if (at == icu::BreakIterator::DONE) return std::nullopt;
+            position_ = static_cast<std::size_t>(at);
+        } else {
+            position_ = nextCodePoint();  // no iterator: one character per code point
+        }
+        if (cut_ && position_ >= walked_) return std::nullopt;
+        return position_;
+    }
+    std::size_t position() const { return position_; }
+
+private:
+    std::size_t nextCodePoint() const {
+        auto at = static_cast<std::int64_t>(position_);
+        UChar32 c = 0;
+        U8_NEXT(data_, at, static_cast<std::int64_t>(walked_), c);
+        return static_cast<std::size_t>(at);
+    }
+
+    const char* data_;
+    UText utext_ = UTEXT_INITIALIZER;
+    icu::BreakIterator* breaks_ = nullptr;
+    std::size_t walked_, position_ = 0;
+    bool cut_;
+};
 
 }  // namespace
 
 std::vector<std::size_t> NSString::characterBoundaries(const std::string& text) {
-    if (text.empty()) return {0};
-    const icu::UnicodeString units = icu::UnicodeString::fromUTF8(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> breaks(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    const auto offsets = utf8Offsets(text, units);
-    std::vector<std::size_t> bounds;
-    if (U_FAILURE(status) || !breaks) {
-        for (std::int32_t i = 0; i < units.length(); i = units.moveIndex32(i, 1))
-            bounds.push_back(offsets[static_cast<std::size_t>(i)]);
-        bounds.push_back(text.size());
-        return bounds;
-    }
-    breaks->setText(units);
-    for (std::int32_t at = breaks->first(); at != icu::BreakIterator::DONE; at = breaks->next())
-        bounds.push_back(offsets[static_cast<std::size_t>(at)]);
+    std::vector<std::size_t> bounds{0};
+    CharacterSteps steps(text);
+    while (auto end = steps.next()) bounds.push_back(*end);
     return bounds;
+}
+
+std::optional<NSString::ByteSpan> NSString::characterSpan(const std::string& text, std::size_t from,
+                                                          std::size_t count) {
+    CharacterSteps steps(text);
+    auto stepOver = [&steps](std::size_t characters) {
+        for (std::size_t i = 0; i < characters; ++i)
+            if (!steps.next()) return false;
+        return true;
+    };
+    if (!stepOver(from)) return std::nullopt;
+    const std::size_t start = steps.position();
+    if (!stepOver(count)) return std::nullopt;
+    return ByteSpan{start, steps.position()};
 }
 
 std::size_t NSString::length(const std::string& text) {

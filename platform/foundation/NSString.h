@@ -27,6 +27,15 @@ public:
     // rules). The byte offsets where each character starts, followed by the text's size; {0} for "".
     // Invalid UTF-8 counts one character per code point read with U+FFFD in its place.
     static std::vector<std::size_t> characterBoundaries(const std::string& text);
+    // Byte offsets in a UTF-8 text: [start, end).
+    struct ByteSpan {
+        std::size_t start, end;
+    };
+    // The bytes of `count` characters from character `from`, found by stepping characters from the
+    // start, so the cost follows from + count and not the text's length; none when the text ends
+    // first. Characters as in characterBoundaries.
+    static std::optional<ByteSpan> characterSpan(const std::string& text, std::size_t from,
+                                                 std::size_t count);
     // The number of UTF-16 code units (the platform's length).
     static std::size_t length(const std::string& text);
     // The first occurrence of `needle`, literal and case-sensitive, in UTF-16 units; {NSNotFound, 0}

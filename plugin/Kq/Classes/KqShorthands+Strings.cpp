@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -16,23 +17,22 @@ using foundation::NSString;
 
 namespace {
 
-std::vector<std::size_t> characters(const std::string& text) {
-    return NSString::characterBoundaries(text);
+// The bytes of `count` characters from position `from`; none for a negative position or count, or
+// when the text ends first. Only the characters up to the end of the span are stepped over.
+std::optional<NSString::ByteSpan> span(const std::string& text, long from, long count) {
+    if (from < 0 || count < 0) return std::nullopt;
+    return NSString::characterSpan(text, static_cast<std::size_t>(from), static_cast<std::size_t>(count));
 }
 
-long characterCount(const std::vector<std::size_t>& bounds) {
-    return static_cast<long>(bounds.size()) - 1;
+std::string bytesOf(const std::string& text, const NSString::ByteSpan& bytes) {
+    return text.substr(bytes.start, bytes.end - bytes.start);
 }
 
-// The text's first `n` characters (0 <= n <= count).
-std::string prefixOf(const std::string& text, const std::vector<std::size_t>& bounds, long n) {
-    return text.substr(0, bounds[static_cast<std::size_t>(n)]);
-}
-
-std::string slice(const std::string& text, const std::vector<std::size_t>& bounds, long from, long to) {
-    const std::size_t start = bounds[static_cast<std::size_t>(from)],
-                      end = bounds[static_cast<std::size_t>(to)];
-    return text.substr(start, end - start);
+// The text's first `limit` characters when it has more than that; none when it has at most `limit`.
+std::optional<std::string> longerPrefix(const std::string& text, long limit) {
+    const auto kept = span(text, 0, limit);
+    if (!kept || kept->end == text.size()) return std::nullopt;
+    return text.substr(0, kept->end);
 }
 
 }  // namespace
@@ -88,9 +88,9 @@ std::optional<std::string> UnicodeScalarMembers::stringValue(char32_t scalar) {
 }
 
 std::optional<std::size_t> stringIndex(const std::string& text, long i) {
-    const auto bounds = characters(text);
-    if (i < 0 || i > characterCount(bounds)) return std::nullopt;
-    return bounds[static_cast<std::size_t>(i)];
+    const auto at = span(text, i, 0);
+    if (!at) return std::nullopt;
+    return at->start;
 }
 
 std::optional<std::string> suffixFromIndex(const std::string& text, long i) {
@@ -100,44 +100,43 @@ std::optional<std::string> suffixFromIndex(const std::string& text, long i) {
 }
 
 std::optional<std::string> suffixSafeFromIndex(const std::string& text, long i) {
-    const auto bounds = characters(text);
-    if (i < 0 || i >= characterCount(bounds)) return std::nullopt;
-    return text.substr(bounds[static_cast<std::size_t>(i)]);
+    const auto first = span(text, i, 1);
+    if (!first) return std::nullopt;
+    return text.substr(first->start);
 }
 
 std::optional<std::string> subscript(const std::string& text, long i) {
-    const auto bounds = characters(text);
-    if (i < 0 || i >= characterCount(bounds)) return std::nullopt;
-    return slice(text, bounds, i, i + 1);
+    const auto character = span(text, i, 1);
+    if (!character) return std::nullopt;
+    return bytesOf(text, *character);
 }
 
 std::optional<std::string> subscript(const std::string& text, HalfOpenRange range) {
-    const auto bounds = characters(text);
-    if (range.lower < 0 || range.lower > range.upper || range.upper > characterCount(bounds))
-        return std::nullopt;
-    return slice(text, bounds, range.lower, range.upper);
+    if (range.lower < 0 || range.lower > range.upper) return std::nullopt;
+    const auto characters = span(text, range.lower, range.upper - range.lower);
+    if (!characters) return std::nullopt;
+    return bytesOf(text, *characters);
 }
 
 std::optional<std::string> subscript(const std::string& text, ClosedRange range) {
-    const auto bounds = characters(text);
-    if (range.lower < 0 || range.lower > range.upper || range.upper >= characterCount(bounds))
+    if (range.lower < 0 || range.lower > range.upper || range.upper == std::numeric_limits<long>::max())
         return std::nullopt;
-    return slice(text, bounds, range.lower, range.upper + 1);
+    const auto characters = span(text, range.lower, range.upper - range.lower + 1);
+    if (!characters) return std::nullopt;
+    return bytesOf(text, *characters);
 }
 
 std::string prefixEllipsed(const std::string& text, long limit, bool ellipsisReplacesLastCharacters) {
     static const std::string kEllipsis = "...";
     if (!ellipsisReplacesLastCharacters) return truncate(text, limit, kEllipsis);
     // The ellipsis takes the place of the last three characters kept; a limit under 3 has none to give.
-    const auto bounds = characters(text);
-    if (limit < 3 || characterCount(bounds) <= limit) return text;
-    return prefixOf(text, bounds, limit - 3) + kEllipsis;
+    if (limit < 3 || !longerPrefix(text, limit)) return text;
+    return *longerPrefix(text, limit - 3) + kEllipsis;
 }
 
 std::string truncate(const std::string& text, long length, const std::string& trailing) {
-    const auto bounds = characters(text);
-    if (length < 0 || characterCount(bounds) <= length) return text;
-    return prefixOf(text, bounds, length) + trailing;
+    const auto kept = longerPrefix(text, length);
+    return kept ? *kept + trailing : text;
 }
 
 std::string appendingNewLine(const std::string& text) {

@@ -37,8 +37,40 @@ TEST(NSStringCharacters, CountsExtendedGraphemeClusters) {
         {"a\xFF"
          "b",
          {0, 1, 2, 3}},
+        {"\xE2\x82"
+         "b\xF0\x9F\x98",
+         {0, 2, 3, 6}},
     };
     for (const auto& c : cases) EXPECT_EQ(NSString::characterBoundaries(c.text), c.bounds) << c.text;
+}
+
+// Stepping from the start finds the same characters as the whole table, and none past the end.
+TEST(NSStringCharacters, StepsToAPositionFromTheStart) {
+    const std::vector<std::string> texts = {"",
+                                            "abc",
+                                            kComposedE + "!" + kDecomposedE,
+                                            kGrinning + kFamily + "x",
+                                            kFlag + kFlag + kFlag,
+                                            "a\r\nb",
+                                            "a\xFF"
+                                            "b\xE2\x82"
+                                            "c"};
+    for (const auto& text : texts) {
+        const Bounds bounds = NSString::characterBoundaries(text);
+        const std::size_t characters = bounds.size() - 1;
+        for (std::size_t from = 0; from <= characters + 1; ++from) {
+            for (std::size_t count = 0; count <= characters + 1; ++count) {
+                const auto span = NSString::characterSpan(text, from, count);
+                if (from + count > characters) {
+                    EXPECT_EQ(span, std::nullopt) << text << " " << from << " " << count;
+                    continue;
+                }
+                ASSERT_TRUE(span) << text << " " << from << " " << count;
+                EXPECT_EQ(span->start, bounds[from]) << text << " " << from << " " << count;
+                EXPECT_EQ(span->end, bounds[from + count]) << text << " " << from << " " << count;
+            }
+        }
+    }
 }
 
 TEST(NSStringCharacters, MeasuresAndFindsInUTF16Units) {

@@ -75,6 +75,11 @@ TEST(KqStrings, CountsPositionsInCharacters) {
     EXPECT_EQ(subscript(text, ClosedRange{3, 3}), kDecomposedE);
     EXPECT_EQ(subscript(text, ClosedRange{0, 4}), std::nullopt);
     EXPECT_EQ(subscript(text, ClosedRange{-1, 0}), std::nullopt);
+    constexpr long kMost = std::numeric_limits<long>::max(), kLeast = std::numeric_limits<long>::min();
+    EXPECT_EQ(subscript(text, HalfOpenRange{kLeast, kMost}), std::nullopt);
+    EXPECT_EQ(subscript(text, ClosedRange{kLeast, kMost}), std::nullopt);
+    EXPECT_EQ(subscript(text, ClosedRange{0, kMost}), std::nullopt);
+    EXPECT_EQ(suffixFromIndex(text, kMost), std::nullopt);
 }
 
 TEST(KqStrings, ShortensByCharacters) {
