@@ -276,6 +276,11 @@ TEST(TextValidation, ValidStringGivesTextForEveryValue) {
     EXPECT_EQ(NSStringKq::stringWithData({}), "");
     EXPECT_EQ(NSStringKq::stringWithData({0xC3, 0x28}), std::nullopt);
     EXPECT_EQ(NSStringKq::stringWithData({0xC3, 0xA9}), "\xC3\xA9");
+    // Strict UTF-8: overlong forms, surrogates, values past U+10FFFF and cut sequences are refused.
+    const std::vector<Value::Bytes> refused{
+        {0xC0, 0x80}, {0xE0, 0x80, 0x80}, {0xED, 0xA0, 0x80}, {0xF4, 0x90, 0x80, 0x80}, {0xE2, 0x82}, {0xFF}};
+    for (const auto& bytes : refused) EXPECT_EQ(NSStringKq::stringWithData(bytes), std::nullopt);
+    EXPECT_EQ(NSStringKq::stringWithData({0xF4, 0x8F, 0xBF, 0xBF}), "\xF4\x8F\xBF\xBF");
 }
 
 }  // namespace
