@@ -1,4 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "Kq/Classes/KqShorthands+AttributedText.h"
 #include "appkit/NSFontManager.h"
@@ -104,6 +111,38 @@ TEST(KqAttributedText, SetsTheBoldSystemFont) {
     EXPECT_EQ(NSFontManager::sharedFontManager()->traitsOfFont(*font) & NSBoldFontMask,
               unsigned{NSBoldFontMask});
     EXPECT_TRUE(logs.outputLines().empty());
+}
+
+// On a system without fonts the line is printed and the text comes back without attributes. The
+// check runs in a fresh process whose fontconfig reads a configuration that names no fonts.
+TEST(KqAttributedText, WithoutFontsPrintsTheLineAndGivesPlainText) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string config = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvex-no-fonts-XXXXXX";
+    const int fd = ::mkstemp(config.data());
+    ASSERT_GE(fd, 0);
+    const std::string empty = "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+    ASSERT_EQ(::write(fd, empty.data(), empty.size()), static_cast<ssize_t>(empty.size()));
+    ::close(fd);
+    const char* previous = std::getenv("FONTCONFIG_FILE");
+    const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
+    ::setenv("FONTCONFIG_FILE", config.c_str(), 1);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            orvex::test::LogCapture logs;
+            const NSAttributedString plain = systemRegularBold("Title");
+            const bool printed =
+                logs.outputLines() ==
+                std::vector<std::string>{"Error creating systemRegularBold attributed string"};
+            const bool noAttributes = plain.string() == "Title" && plain.attributesAtIndex(0).empty();
+            std::fprintf(stderr, "%s %s\n", printed ? "printed" : "not-printed",
+                         noAttributes ? "plain" : "attributed");
+            std::fflush(stderr);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "printed plain");
+    saved ? ::setenv("FONTCONFIG_FILE", saved->c_str(), 1) : ::unsetenv("FONTCONFIG_FILE");
+    ::unlink(config.c_str());
 }
 
 }  // namespace
