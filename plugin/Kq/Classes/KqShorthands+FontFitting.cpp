@@ -4,16 +4,14 @@
 
 #include "Kq/Classes/Categories/NSString+Kq.h"
 #include "Kq/Classes/KqShorthands+FontFitting.h"
-#include "appkit/NSFont.h"
 #include "foundation/StandardOutput.h"
-#include "foundation/SystemLog.h"
 
 namespace kq {
 
 namespace {
 
 constexpr double kFirstSize = 4.0;
-constexpr int kSizesTried = 125;
+constexpr double kLastSize = 128.0;
 
 // A measure truncated toward zero as an integer text; values no integer holds print as the nearest
 // one that does, so a hostile box cannot trip an undefined conversion.
@@ -29,25 +27,21 @@ double fontSizeToFit(const std::string& text, const appkit::NSSize& box, const s
                      bool debug) {
     const double allowedWidth = box.width - 10.0;
     const double allowedHeight = box.height;
-    double size = kFirstSize;
-    for (int step = 0; step < kSizesTried; ++step, size += 1.0) {
-        auto font = appkit::NSFont::fontWithName(fontName, size);
-        if (!font) {
-            foundation::NSLog("No font named \"%@\" to fit the text to", {fontName});
-            return 0;
-        }
-        const appkit::NSSize measured = sizeWithFont(text, font);
-        if (debug) {
-            char sizeText[32];
-            std::snprintf(sizeText, sizeof sizeText, "%.1f", size);
-            foundation::StandardOutput::writeLine(
-                std::string(sizeText) + " " + truncatedText(measured.width) + " " +
-                truncatedText(measured.height) + " - " + truncatedText(allowedWidth) + " " +
-                truncatedText(allowedHeight));
-        }
-        if (measured.width > allowedWidth || measured.height > allowedHeight) return size - 1.0;
-    }
-    return size - 1.0;
+    auto printMeasure = [&](double size, appkit::NSSize measured) {
+        char sizeText[32];
+        std::snprintf(sizeText, sizeof sizeText, "%.1f", size);
+        foundation::StandardOutput::writeLine(std::string(sizeText) + " " + truncatedText(measured.width) +
+                                              " " + truncatedText(measured.height) + " - " +
+                                              truncatedText(allowedWidth) + " " +
+                                              truncatedText(allowedHeight));
+    };
+    auto fit = detail::fontFit(
+        text, fontName, kFirstSize, kLastSize,
+        [&](appkit::NSSize measured) {
+            return !(measured.width > allowedWidth || measured.height > allowedHeight);
+        },
+        debug ? std::function<void(double, appkit::NSSize)>(printMeasure) : nullptr);
+    return fit ? fit->fontSize : 0;
 }
 
 }  // namespace kq

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -45,6 +46,22 @@ std::optional<foundation::Value::Dictionary> fontSizeToFitRectData(const std::st
                                                                    float marginY);
 // The size of the text on one line in the font and nothing else; zero without a font.
 appkit::NSSize sizeWithFont(const std::string& text, const std::shared_ptr<appkit::NSFont>& font);
+
+namespace detail {
+
+// The font-size search every fitting member runs: the text is measured in the named font at the sizes
+// first, first + 1 … last, each measure handed to `measuredAt` when given, up to the first size whose
+// measure `fits` refuses. The size found is that size less one, or `last` when every size fits; the
+// measure is the one taken last. None, logged, for a font name no font has.
+struct FontFit {
+    double fontSize;
+    appkit::NSSize measured;
+};
+std::optional<FontFit> fontFit(const std::string& text, const std::string& fontName, double first,
+                               double last, const std::function<bool(appkit::NSSize)>& fits,
+                               const std::function<void(double, appkit::NSSize)>& measuredAt = {});
+
+}  // namespace detail
 // Ranges in UTF-16 units around the first occurrence of the handle: from 0 to its start, from 0 to its
 // end, and from its end to the text's end. None when the handle does not occur or is empty.
 std::optional<foundation::NSRange> rangeFromZeroToHandle(const std::string& text, const std::string& handle);

@@ -8,36 +8,14 @@ namespace kq {
 
 namespace {
 
-constexpr int kFirstSize = 7;
-constexpr int kLastSize = 127;
+constexpr double kFirstSize = 7;
+constexpr double kLastSize = 127;
 
-// Measures the text at growing sizes from kFirstSize to kLastSize, stopping at the first that does not
-// fit. Returns the size found (the stopping size less one, or kLastSize) and the size measured last;
-// none when the font is unknown.
-struct Fit {
-    int fontSize;
-    appkit::NSSize measured;
-};
-
-template <class Fits>
-std::optional<Fit> fitSize(const std::string& text, const std::string& fontName, Fits fits) {
-    appkit::NSSize measured;
-    for (int size = kFirstSize; size <= kLastSize; ++size) {
-        auto font = appkit::NSFont::fontWithName(fontName, size);
-        if (!font) {
-            foundation::NSLog("No font named \"%@\" to fit the text to", {fontName});
-            return std::nullopt;
-        }
-        measured = sizeWithFont(text, font);
-        if (!fits(measured)) return Fit{size - 1, measured};
-    }
-    return Fit{kLastSize, measured};
-}
-
-std::optional<Fit> fitWidth(const std::string& text, const appkit::NSRect& rect, const std::string& fontName,
-                            float marginX) {
+std::optional<detail::FontFit> fitWidth(const std::string& text, const appkit::NSRect& rect,
+                                        const std::string& fontName, float marginX) {
     const double allowedWidth = detail::singlePrecision(rect.width() - marginX);
-    return fitSize(text, fontName, [&](appkit::NSSize size) { return !(size.width > allowedWidth); });
+    return detail::fontFit(text, fontName, kFirstSize, kLastSize,
+                           [&](appkit::NSSize size) { return !(size.width > allowedWidth); });
 }
 
 std::optional<foundation::NSRange> handleRange(const std::string& text, const std::string& handle) {
@@ -51,16 +29,16 @@ std::optional<foundation::NSRange> handleRange(const std::string& text, const st
 int fontSizeToFitRect(const std::string& text, const appkit::NSRect& rect, const std::string& fontName) {
     const double allowedWidth = detail::singlePrecision(rect.width() - 10);
     const double allowedHeight = detail::singlePrecision(rect.height() - 10);
-    auto fit = fitSize(text, fontName, [&](appkit::NSSize size) {
+    auto fit = detail::fontFit(text, fontName, kFirstSize, kLastSize, [&](appkit::NSSize size) {
         return !(size.width > allowedWidth) && !(size.height > allowedHeight);
     });
-    return fit ? fit->fontSize : 0;
+    return fit ? static_cast<int>(fit->fontSize) : 0;
 }
 
 int fontSizeToFitRect(const std::string& text, const appkit::NSRect& rect, const std::string& fontName,
                       float marginX, float /*marginY*/) {
     auto fit = fitWidth(text, rect, fontName, marginX);
-    return fit ? fit->fontSize : 0;
+    return fit ? static_cast<int>(fit->fontSize) : 0;
 }
 
 std::optional<foundation::Value::Dictionary> fontSizeToFitRectData(const std::string& text,
@@ -70,7 +48,7 @@ std::optional<foundation::Value::Dictionary> fontSizeToFitRectData(const std::st
     auto fit = fitWidth(text, rect, fontName, marginX);
     if (!fit) return std::nullopt;
     return foundation::Value::Dictionary{
-        {"FontSize", fit->fontSize},
+        {"FontSize", static_cast<int>(fit->fontSize)},
         {"SizeWidth", static_cast<double>(detail::singlePrecision(fit->measured.width))},
         {"SizeHeight", static_cast<double>(detail::singlePrecision(fit->measured.height))},
     };
@@ -79,6 +57,27 @@ std::optional<foundation::Value::Dictionary> fontSizeToFitRectData(const std::st
 appkit::NSSize sizeWithFont(const std::string& text, const std::shared_ptr<appkit::NSFont>& font) {
     return font ? font->sizeOfString(text) : appkit::NSZeroSize;
 }
+
+namespace detail {
+
+std::optional<FontFit> fontFit(const std::string& text, const std::string& fontName, double first,
+                               double last, const std::function<bool(appkit::NSSize)>& fits,
+                               const std::function<void(double, appkit::NSSize)>& measuredAt) {
+    appkit::NSSize measured;
+    for (double size = first; size <= last; size += 1) {
+        auto font = appkit::NSFont::fontWithName(fontName, size);
+        if (!font) {
+            foundation::NSLog("No font named \"%@\" to fit the text to", {fontName});
+            return std::nullopt;
+        }
+        measured = sizeWithFont(text, font);
+        if (measuredAt) measuredAt(size, measured);
+        if (!fits(measured)) return FontFit{size - 1, measured};
+    }
+    return FontFit{last, measured};
+}
+
+}  // namespace detail
 
 std::optional<foundation::NSRange> rangeFromZeroToHandle(const std::string& text, const std::string& handle) {
     auto found = handleRange(text, handle);
