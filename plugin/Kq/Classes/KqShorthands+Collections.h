@@ -41,9 +41,10 @@ void insert(std::vector<T>& array, const T& element, const T& pivotElement, std:
 }
 
 // Moves the first occurrence of the element next to the first pivot. The array's own element is the
-// one put back, not the argument.
+// one put back, not the argument. Both arguments are copies: either may be an element of the array,
+// which the move shifts.
 template <class T>
-void move(std::vector<T>& array, const T& element, const T& pivotElement, std::size_t atOffset) {
+void move(std::vector<T>& array, const T element, const T pivotElement, std::size_t atOffset) {
     auto from = firstIndex(array, element);
     if (!from) return;
     if (!firstIndex(array, pivotElement)) return;
@@ -147,9 +148,11 @@ void removeFirst(std::vector<T>& array, const T& element) {
     }
 }
 
+// The argument is copied first: it may be an element of the array, which the removal overwrites.
 template <class T>
 void removeAll(std::vector<T>& array, const T& element) {
-    array.erase(std::remove(array.begin(), array.end(), element), array.end());
+    const T removed = element;
+    std::erase(array, removed);
 }
 
 template <class T>

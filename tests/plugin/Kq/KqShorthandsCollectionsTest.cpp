@@ -99,6 +99,53 @@ TEST(KqCollectionsTest, PlacingRelativeToAPivot) {
     }
 }
 
+// The arguments may be elements of the array being changed: they must still mean the values they held
+// when the call began.
+TEST(KqCollectionsTest, ArgumentsTakenFromTheArrayItself) {
+    using Op = std::function<void(Strings&)>;
+    struct Case {
+        const char* name;
+        Strings start;
+        Op op;
+        Strings expected;
+    };
+    const std::vector<Case> cases{
+        {"removeAll s[0]", {"a", "b", "a", "c"}, [](Strings& s) { kq::removeAll(s, s[0]); }, {"b", "c"}},
+        {"removeAll s[2]", {"a", "b", "a", "c"}, [](Strings& s) { kq::removeAll(s, s[2]); }, {"b", "c"}},
+        {"removeFirst s[2]", {"a", "b", "a"}, [](Strings& s) { kq::removeFirst(s, s[2]); }, {"b", "a"}},
+        {"move s[0] before s[2]",
+         {"a", "b", "c", "d"},
+         [](Strings& s) { kq::moveBefore(s, s[0], s[2]); },
+         {"b", "a", "c", "d"}},
+        {"move s[0] after s[2]",
+         {"a", "b", "c", "d"},
+         [](Strings& s) { kq::moveAfter(s, s[0], s[2]); },
+         {"b", "c", "a", "d"}},
+        {"move s[3] before s[1]",
+         {"a", "b", "c", "d"},
+         [](Strings& s) { kq::moveBefore(s, s[3], s[1]); },
+         {"a", "d", "b", "c"}},
+        {"move s[3] after s[0]",
+         {"a", "b", "c", "d"},
+         [](Strings& s) { kq::moveAfter(s, s[3], s[0]); },
+         {"a", "d", "b", "c"}},
+        {"move s[1] after s[1]", {"a", "b"}, [](Strings& s) { kq::moveAfter(s, s[1], s[1]); }, {"a", "b"}},
+        {"insert s[3] before s[0]",
+         {"a", "b", "c", "d"},
+         [](Strings& s) { kq::insertBefore(s, s[3], s[0]); },
+         {"d", "a", "b", "c", "d"}},
+        {"insert s[0] after s[3]",
+         {"a", "b", "c", "d"},
+         [](Strings& s) { kq::insertAfter(s, s[0], s[3]); },
+         {"a", "b", "c", "d", "a"}},
+    };
+    for (const auto& test : cases) {
+        Strings array = test.start;
+        test.op(array);
+        EXPECT_EQ(array, test.expected) << test.name;
+    }
+}
+
 // Equal by its key only, so a move can show which of two equal elements is put back.
 struct Tagged {
     int key;
