@@ -49,8 +49,7 @@ icu::Locale icuLocale(const std::shared_ptr<NSLocale>& locale) {
 
 std::unique_ptr<icu::TimeZone> icuTimeZone(const std::shared_ptr<NSTimeZone>& zone) {
     if (!zone) return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createDefault());
-    return std::unique_ptr<icu::TimeZone>(
-        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone->name())));
+    return std::unique_ptr<icu::TimeZone>(zone->icuZone().zone->clone());
 }
 
 std::unique_ptr<icu::Calendar> makeCalendar(const icu::Locale& locale,

@@ -12,6 +12,15 @@
 #include "foundation/NSLocale.h"
 #include "foundation/NSTimeZone.h"
 
+namespace foundation {
+
+struct NSTimeZone::ICUZone {
+    explicit ICUZone(std::unique_ptr<const icu::TimeZone> zone) : zone(std::move(zone)) {}
+    std::unique_ptr<const icu::TimeZone> zone;
+};
+
+}  // namespace foundation
+
 // The bridge between the platform's dates (seconds since 1 January 2001, UTC) and ICU's (milliseconds
 // since 1970), shared by the date formatters and the calendar. Internal to the platform layer.
 namespace foundation::icudates {
@@ -25,7 +34,7 @@ double dateFromICU(UDate milliseconds);
 
 // The locale's ICU form; nullptr gives the user's locale (ICU's default).
 icu::Locale icuLocale(const std::shared_ptr<NSLocale>& locale);
-// The zone's ICU form; nullptr gives the process's time zone.
+// A copy of the zone's ICU zone; nullptr gives the process's time zone.
 std::unique_ptr<icu::TimeZone> icuTimeZone(const std::shared_ptr<NSTimeZone>& zone);
 // A new calendar of the locale's kind in the zone; nullptr when ICU makes none.
 std::unique_ptr<icu::Calendar> makeCalendar(const icu::Locale& locale,

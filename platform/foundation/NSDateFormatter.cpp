@@ -55,38 +55,34 @@ std::unique_ptr<icu::DateFormat> makeFormat(const icu::Locale& locale, bool uses
     return format;
 }
 
-// The zone part of a formatter's settings: its own zone's name, or the process's zone as of now.
-void appendZoneKey(std::string& key, const std::shared_ptr<NSTimeZone>& zone) {
-    if (zone) {
-        key.push_back('=');
-        key.append(zone->name());
-        return;
-    }
-    std::unique_ptr<icu::TimeZone> current(icu::TimeZone::createDefault());
-    icu::UnicodeString id;
-    current->getID(id);
-    key.push_back('~');
-    id.toUTF8String(key);
-}
-
 // A pattern formatter for these settings, made once per thread and kept for the next call with the
-// same locale, zone and pattern. Making one costs ICU some 70 us, formatting with it a few; settings
-// read anew at each call (the user's locale, the process's zone) are part of the key, so a change is
-// seen at the next call. Per thread, so no formatter is ever used by two threads at once.
+// same locale, pattern and zone. Making one costs ICU some 70 us, formatting with it a few. Every
+// setting a formatter takes when it is made is checked at each call: the locale by its name, which
+// fixes its data and calendar, and the zone (the formatter's own, or the process's as of now) as a
+// zone, rules and identifier both, since two zones may share a name ("GMT-9" as a POSIX TZ and as a
+// zone identifier). A kept formatter thus writes the text a new one would; a change of the user's
+// locale or the process's zone is seen at the next call. Per thread, so no formatter is ever used by
+// two threads at once.
 const icu::DateFormat* reusablePatternFormat(const icu::Locale& locale, const std::string& pattern,
                                              const std::shared_ptr<NSTimeZone>& zone) {
     // A few patterns in a few locales in practice; a bound all the same.
     constexpr std::size_t kMaximumKept = 32;
     thread_local std::unordered_map<std::string, std::unique_ptr<icu::DateFormat>> kept;
+    std::unique_ptr<icu::TimeZone> wanted = icuTimeZone(zone);
     std::string key(locale.getName());
     key.push_back('\x1f');
-    appendZoneKey(key, zone);
+    icu::UnicodeString id;
+    key.append(utf8(wanted->getID(id)));
     key.push_back('\x1f');
     key.append(pattern);
-    if (auto it = kept.find(key); it != kept.end()) return it->second.get();
+    if (auto it = kept.find(key); it != kept.end()) {
+        if (it->second->getTimeZone() == *wanted) return it->second.get();
+        kept.erase(it);
+    }
     auto format = makeFormat(locale, false, pattern, NSDateFormatterStyle::NoStyle,
-                             NSDateFormatterStyle::NoStyle, zone);
+                             NSDateFormatterStyle::NoStyle, nullptr);
     if (!format) return nullptr;
+    format->adoptTimeZone(wanted.release());
     if (kept.size() >= kMaximumKept) kept.clear();
     return kept.emplace(std::move(key), std::move(format)).first->second.get();
 }

@@ -1,10 +1,25 @@
 #include "foundation/NSTimeZone.h"
 
-#include <unicode/timezone.h>
-
 #include <ctime>
 
+#include "foundation/ICUDates.h"
+
 namespace foundation {
+
+namespace {
+
+std::shared_ptr<const NSTimeZone::ICUZone> held(icu::TimeZone* zone) {
+    return std::make_shared<const NSTimeZone::ICUZone>(std::unique_ptr<const icu::TimeZone>(zone));
+}
+
+}  // namespace
+
+NSTimeZone::NSTimeZone(std::string name)
+    : name_(std::move(name)),
+      zone_(held(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(name_)))) {}
+
+NSTimeZone::NSTimeZone(std::string name, std::shared_ptr<const ICUZone> zone)
+    : name_(std::move(name)), zone_(std::move(zone)) {}
 
 std::shared_ptr<NSTimeZone> NSTimeZone::timeZoneWithAbbreviation(const std::string& abbreviation) {
     if (abbreviation == "UTC" || abbreviation == "GMT") return std::make_shared<NSTimeZone>(abbreviation);
@@ -12,12 +27,10 @@ std::shared_ptr<NSTimeZone> NSTimeZone::timeZoneWithAbbreviation(const std::stri
 }
 
 std::shared_ptr<NSTimeZone> NSTimeZone::defaultTimeZone() {
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    icu::TimeZone* zone = icu::TimeZone::createDefault();
     icu::UnicodeString id;
     zone->getID(id);
-    std::string name;
-    id.toUTF8String(name);
-    return std::make_shared<NSTimeZone>(name);
+    return std::make_shared<NSTimeZone>(icudates::utf8(id), held(zone));
 }
 
 void NSTimeZone::resetSystemTimeZone() {

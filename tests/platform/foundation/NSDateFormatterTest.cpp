@@ -249,6 +249,26 @@ TEST(NSDateFormatterTest, EachCallSeesTheLocaleAndZoneOfItsMoment) {
     }
 }
 
+// The process's zone under a POSIX TZ is ICU's own zone object, not one looked up by its name ("GMT-9"
+// is nine hours ahead in POSIX, nine behind as a zone identifier); two zones of one name must never
+// share a kept formatter.
+TEST(NSDateFormatterTest, TheProcessZoneKeepsItsRulesUnderAPosixTZ) {
+    orvex::test::UserLocale locale("en_US");
+    orvex::test::ProcessTimeZone zone("GMT-9");
+    NSDateFormatter process;
+    process.setDateFormat("HH:mm");
+    NSDateFormatter processZoneSet = process;
+    processZoneSet.setTimeZone(NSTimeZone::defaultTimeZone());
+    NSDateFormatter byName = process;
+    byName.setTimeZone(std::make_shared<NSTimeZone>("GMT-9"));
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(process.stringFromDate(kInstant), "23:07");
+        EXPECT_EQ(processZoneSet.stringFromDate(kInstant), "23:07");
+        EXPECT_EQ(byName.stringFromDate(kInstant), "05:07");
+    }
+    EXPECT_EQ(NSTimeZone::defaultTimeZone()->name(), "GMT-9");
+}
+
 TEST(NSDateFormatterConcurrencyTest, ThreadsFormattingAtOnceEachGetTheirOwnText) {
     orvex::test::UserLocale locale("en_US");
     const char* const patterns[] = {kPattern, "yMMdd", "HHmmss.SSS"};

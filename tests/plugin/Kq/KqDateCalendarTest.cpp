@@ -94,6 +94,24 @@ TEST_F(KqDateCalendarTest, DaysFollowTheCalendarAcrossDaylightSaving) {
     EXPECT_FALSE(kq::isInSameDay(utc(2024, 3, 30, 22, 59), utc(2024, 3, 30, 23)));
 }
 
+// A POSIX TZ ("JST-9": nine hours ahead) names no zone of the zone data: the calendar must count days in
+// the zone the formatters print in, not in one rebuilt from the zone's name.
+TEST_F(KqDateCalendarTest, PosixTimeZonesAreTheZoneTheTextsArePrintedIn) {
+    const std::pair<const char*, double> cases[] = {{"JST-9", 9}, {"UTC+5", -5}, {"GMT-9", 9}};
+    for (const auto& [tz, hoursAhead] : cases) {
+        ProcessTimeZone posix(tz);
+        const double midnight = utc(2024, 3, 5) - hoursAhead * kHour;  // 5 March there, at kNow
+        EXPECT_EQ(kq::formattedUS(kNow, "HH:mm"), hoursAhead > 0 ? "23:07" : "09:07") << tz;
+        EXPECT_EQ(kq::startOfDay(kNow), midnight) << tz;
+        EXPECT_EQ(kq::tomorrowStart(kNow), midnight + kDay) << tz;
+        EXPECT_EQ(kq::set(kNow, 9, 30, 0), midnight + 9.5 * kHour) << tz;
+        EXPECT_EQ(kq::formattedUS(kq::startOfMonth(kNow), "y-MM-dd HH:mm"), "2024-03-01 00:00") << tz;
+        EXPECT_TRUE(kq::isInToday(midnight)) << tz;
+        EXPECT_FALSE(kq::isInToday(midnight - 1)) << tz;
+        EXPECT_EQ(kq::descriptionForRelativeDay(midnight + kMinute), "Today, 00:01") << tz;
+    }
+}
+
 TEST_F(KqDateCalendarTest, ComparisonsByDayWeekMonthAndYear) {
     const double sunday = utc(2024, 3, 10, 12), monday = utc(2024, 3, 11, 12);
     EXPECT_TRUE(kq::isInSameWeek(sunday, monday));  // en_US weeks start on Sunday
