@@ -249,6 +249,25 @@ std::optional<double> NSCalendar::dateByAddingUnit(NSCalendarUnit unit, std::int
     return dateByAddingComponents(components, date);
 }
 
+bool NSCalendar::rangeOfUnit(NSCalendarUnit unit, double* startDate, double* interval, double date) const {
+    if (unit != NSCalendarUnitSecond && unit != NSCalendarUnitMinute) return false;
+    auto calendar = calendarAt(*this, date);
+    if (!calendar) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    // ICU's fields are those of the whole millisecond: the unit began that many of them earlier, in the
+    // offset the date has, with no fields resolved again.
+    double start = std::floor(calendar->getTime(status)) - calendar->get(UCAL_MILLISECOND, status);
+    double length = 1;
+    if (unit == NSCalendarUnitMinute) {
+        start -= calendar->get(UCAL_SECOND, status) * 1000.0;
+        length = 60;
+    }
+    if (U_FAILURE(status)) return false;
+    if (startDate) *startDate = dateFromICU(start);
+    if (interval) *interval = length;
+    return true;
+}
+
 std::optional<double> NSCalendar::startOfDayForDate(double date) const {
     return dateBySettingHour(0, 0, 0, date);
 }

@@ -43,6 +43,11 @@ public:
     // elapsed time; days and larger keep the time of day across daylight-saving changes.
     std::optional<double> dateByAddingComponents(const NSDateComponents& components, double date) const;
     std::optional<double> dateByAddingUnit(NSCalendarUnit unit, std::int64_t value, double date) const;
+    // The first moment and the length in seconds of the unit that holds the date, counted in the date's
+    // own offset from UTC: in an hour that happens twice, within the pass the date is in. Only seconds
+    // and minutes, which no change of offset splits, are answered; false for other units and for dates
+    // out of range. Either pointer may be null.
+    bool rangeOfUnit(NSCalendarUnit unit, double* startDate, double* interval, double date) const;
     // The first moment of the date's day.
     std::optional<double> startOfDayForDate(double date) const;
     // The date's day at the given time. A time the day skips (a daylight-saving gap) gives the next time

@@ -30,10 +30,11 @@ double dayFrom(const NSCalendar& calendar, std::optional<double> start, std::int
     return calendar.dateByAddingUnit(foundation::NSCalendarUnitDay, days, *start).value_or(date);
 }
 
-// The date of components holding only the date's fields of `units`.
+// The date of components holding only the date's fields of `units`, and its era: without it a year
+// before year 1, or of an earlier Japanese era, would be read as a year of the present era.
 std::optional<double> dateOfFields(foundation::NSCalendarUnits units, double date) {
     auto current = calendar();
-    NSDateComponents components = current->components(units, date);
+    NSDateComponents components = current->components(units | foundation::NSCalendarUnitEra, date);
     if (components == NSDateComponents{}) return std::nullopt;
     return current->dateFromComponents(components);
 }
@@ -205,12 +206,12 @@ std::int64_t ordinalDay(double date) {
         .value_or(-1);
 }
 
+// The start of the minute that holds the date, in the date's own offset: its fields, read back, would
+// name the other pass of an hour that happens twice.
 double zeroSeconds(double date) {
-    using namespace foundation;
-    return dateOfFields(NSCalendarUnitYear | NSCalendarUnitMonth | NSCalendarUnitDay | NSCalendarUnitHour |
-                            NSCalendarUnitMinute,
-                        date)
-        .value_or(date);
+    double start = date;
+    calendar()->rangeOfUnit(foundation::NSCalendarUnitMinute, &start, nullptr, date);
+    return start;
 }
 
 double date(double, std::int64_t roundedToNextMinsMultiple) {

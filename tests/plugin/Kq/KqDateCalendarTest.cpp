@@ -112,6 +112,72 @@ TEST_F(KqDateCalendarTest, PosixTimeZonesAreTheZoneTheTextsArePrintedIn) {
     }
 }
 
+// New York's clocks go back from 02:00 EDT to 01:00 EST on 3 November 2024, so 01:30 happens twice;
+// Monrovia was 44 minutes 30 seconds behind UTC until 1972, so its minutes began at :30 in UTC.
+TEST_F(KqDateCalendarTest, DroppingTheSecondsKeepsTheDatesOwnOffset) {
+    struct Case {
+        const char* tz;
+        const char* name;
+        double date, minute, nextFive;
+    };
+    const Case cases[] = {
+        {"America/New_York", "01:30:42 EDT, first pass", utc(2024, 11, 3, 5, 30, 42), utc(2024, 11, 3, 5, 30),
+         utc(2024, 11, 3, 5, 35)},
+        {"America/New_York", "01:30:42 EST, second pass", utc(2024, 11, 3, 6, 30, 42),
+         utc(2024, 11, 3, 6, 30), utc(2024, 11, 3, 6, 35)},
+        {"America/New_York", "01:59:59.5 EDT, then 01:00 EST", utc(2024, 11, 3, 5, 59, 59.5),
+         utc(2024, 11, 3, 5, 59), utc(2024, 11, 3, 6)},
+        {"America/New_York", "03:00:30 EDT, after the gap", utc(2024, 3, 10, 7, 0, 30), utc(2024, 3, 10, 7),
+         utc(2024, 3, 10, 7, 5)},
+        {"Africa/Monrovia", "12:00:50 MMT", utc(1960, 6, 1, 12, 45, 20), utc(1960, 6, 1, 12, 44, 30),
+         utc(1960, 6, 1, 12, 49, 30)},
+    };
+    for (const auto& c : cases) {
+        ProcessTimeZone zone(c.tz);
+        EXPECT_EQ(kq::zeroSeconds(c.date), c.minute) << c.name;
+        setNow(c.date);
+        EXPECT_EQ(kq::date(0.0, 5), c.nextFive) << c.name;
+        EXPECT_EQ(kq::Date::timeInterval(5), c.nextFive - c.date) << c.name;
+        EXPECT_EQ(kq::timeInterval(c.date, 5), c.nextFive - c.date) << c.name;
+    }
+}
+
+// The members that rebuild a date from its fields carry its era: a year before year 1, or a year of
+// an earlier Japanese era, is not a year of the present era.
+TEST_F(KqDateCalendarTest, RebuiltDatesKeepTheirEra) {
+    using Member = double (*)(double);
+    auto previousYearStart = [](double date) { return kq::previousYearStart(date).value_or(date); };
+    auto nextYearStart = [](double date) { return kq::nextYearStart(date).value_or(date); };
+    struct Case {
+        const char* locale;
+        double date;
+        const char* member;
+        Member call;
+        const char* expected;  // "G y-MM-dd HH:mm:ss" in the locale's calendar
+    };
+    const double bc501 = utc(-500, 6, 12, 10, 20, 30);  // 501 BC
+    const double heisei31 = utc(2019, 3, 15, 12, 34, 56), reiwa2 = utc(2020, 6, 10, 8);
+    const char* japanese = "en_US@calendar=japanese";
+    const Case cases[] = {
+        {"en_US", bc501, "startOfYear", kq::startOfYear, "BC 501-01-01 00:00:00"},
+        {"en_US", bc501, "startOfMonth", kq::startOfMonth, "BC 501-06-01 00:00:00"},
+        {"en_US", bc501, "endOfMonth", kq::endOfMonth, "BC 501-06-30 00:00:00"},
+        {"en_US", bc501, "previousYearStart", previousYearStart, "BC 502-01-01 00:00:00"},
+        {"en_US", bc501, "nextYearStart", nextYearStart, "BC 500-01-01 00:00:00"},
+        {japanese, heisei31, "startOfYear", kq::startOfYear, "Heisei 31-01-01 00:00:00"},
+        {japanese, heisei31, "startOfMonth", kq::startOfMonth, "Heisei 31-03-01 00:00:00"},
+        {japanese, heisei31, "zeroSeconds", kq::zeroSeconds, "Heisei 31-03-15 12:34:00"},
+        {japanese, heisei31, "previousYearStart", previousYearStart, "Heisei 30-01-01 00:00:00"},
+        {japanese, reiwa2, "previousYearStart", previousYearStart, "Reiwa 1-05-01 00:00:00"},
+        {japanese, reiwa2, "startOfYear", kq::startOfYear, "Reiwa 2-01-01 00:00:00"},
+    };
+    for (const auto& c : cases) {
+        UserLocale user(c.locale);
+        EXPECT_EQ(kq::formattedLocalized(c.call(c.date), "G y-MM-dd HH:mm:ss"), c.expected)
+            << c.member << " of " << kq::formattedLocalized(c.date, "G y-MM-dd HH:mm:ss");
+    }
+}
+
 TEST_F(KqDateCalendarTest, ComparisonsByDayWeekMonthAndYear) {
     const double sunday = utc(2024, 3, 10, 12), monday = utc(2024, 3, 11, 12);
     EXPECT_TRUE(kq::isInSameWeek(sunday, monday));  // en_US weeks start on Sunday
