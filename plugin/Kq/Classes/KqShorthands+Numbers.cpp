@@ -4,6 +4,7 @@
 
 #include "Kq/Classes/KqShorthands+Logging.h"
 #include "Kq/Classes/KqShorthands+Numbers.h"
+#include "Kq/Classes/KqShorthands+Strings.h"
 #include "foundation/NSLocale.h"
 #include "foundation/NSNumberFormatter.h"
 #include "foundation/NSString.h"
@@ -80,16 +81,19 @@ Twin twinOf(const foundation::NSDecimal& value) {
             [value] { return value.stringValue(); }};
 }
 
-// The whole hundredths of a price. A hundredfold that lies within a few units in the last place of a
-// whole number is that number: 19.99 * 100 is 1998.9999999999998, which means 1999.
+// The whole hundredths of a price. A hundredfold within two units in its own last place of a whole
+// number is that number: 19.99 * 100 is 1998.9999999999998, which means 1999. Two units bound what
+// the decimal price's binary form and the multiplication can take together (one, or two just below a
+// power of two); any wider and true fractions of large amounts (0.59 of a centavo on ten billion
+// pesos) would round up into centavos.
 std::optional<std::int64_t> hundredthsOf(double value) {
     const double hundredfold = value * 100;
     constexpr double kLimit = 9223372036854775808.0;  // 2^63
     if (!(hundredfold > -kLimit && hundredfold < kLimit)) return std::nullopt;
     const double nearest = std::round(hundredfold);
-    const double error = std::fabs(hundredfold - nearest);
-    const bool representationError =
-        error <= 4 * std::numeric_limits<double>::epsilon() * std::fabs(hundredfold);
+    const double magnitude = std::fabs(hundredfold);
+    const double unitInLastPlace = std::nextafter(magnitude, INFINITY) - magnitude;
+    const bool representationError = std::fabs(hundredfold - nearest) <= 2 * unitInLastPlace;
     const double hundredths = representationError ? nearest : std::trunc(hundredfold);
     if (!(hundredths > -kLimit && hundredths < kLimit)) return std::nullopt;
     return static_cast<std::int64_t>(hundredths);
@@ -192,6 +196,8 @@ std::optional<std::string> priceSpelledMXN(double value) {
     const std::int64_t centavos = *hundredths % 100;
     auto spelled = spelledLocaleMX(whole);
     if (!spelled) return std::nullopt;
+    // The locale's words mark hyphenation points with invisible soft hyphens ("seis\u00adcientos").
+    remove(*spelled, "\u00ad");
     return foundation::NSString::uppercaseString(*spelled + " pesos " + std::to_string(centavos) +
                                                  "/100 M.N.");
 }

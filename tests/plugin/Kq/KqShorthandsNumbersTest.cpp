@@ -129,6 +129,11 @@ TEST_F(KqNumbersTest, SpellsAPriceInMexicanSpanish) {
         {4.35, "CUATRO PESOS 35/100 M.N."},
         {2.999, "DOS PESOS 99/100 M.N."},  // a true fraction of a centavo is still cut
         {-3.75, "MENOS TRES PESOS -75/100 M.N."},
+        // Large amounts: the hundredfold's own rounding is a unit or two in its last place, no more.
+        {70000000000.29, "SETENTA MIL MILLONES PESOS 29/100 M.N."},  // 7000000000028.999
+        {1e13 + 0.005, "DIEZ BILLONES PESOS 0/100 M.N."},            // 0.59 of a centavo
+        // The locale's words carry a soft hyphen here ("seis\u00adcientos"): a price text has none.
+        {600000.5, "SEISCIENTOS MIL PESOS 50/100 M.N."},
     };
     for (const auto& c : cases) EXPECT_EQ(kq::priceSpelledMXN(c.value), c.text) << c.value;
     for (double outside : {kNaN, kInfinity, 1e17, -1e17})
