@@ -32,6 +32,8 @@ nlohmann::json toJSON(const foundation::Value& v) {
             return *v.boolean();
         case Kind::Integer:
             return *v.integer();
+        case Kind::UnsignedInteger:
+            return *v.unsignedInteger();
         case Kind::Double:
             return *v.number();
         case Kind::String:

@@ -31,8 +31,8 @@ Value fromSimdjson(simdjson::dom::element element) {
         }
         case Type::INT64:
             return Value(static_cast<long long>(element.get_int64().value_unsafe()));
-        case Type::UINT64:
-            return Value(static_cast<double>(element.get_uint64().value_unsafe()));
+        case Type::UINT64:  // only above the signed range
+            return Value(static_cast<unsigned long long>(element.get_uint64().value_unsafe()));
         case Type::DOUBLE:
             return Value(element.get_double().value_unsafe());
         case Type::STRING:
@@ -70,12 +70,9 @@ bool fromNlohmann(const nlohmann::json& json, int depth, Value& out) {
         case Type::number_integer:
             out = Value(static_cast<long long>(json.get<std::int64_t>()));
             return true;
-        case Type::number_unsigned: {
-            auto u = json.get<std::uint64_t>();
-            out = u <= static_cast<std::uint64_t>(INT64_MAX) ? Value(static_cast<long long>(u))
-                                                             : Value(static_cast<double>(u));
+        case Type::number_unsigned:
+            out = Value(static_cast<unsigned long long>(json.get<std::uint64_t>()));
             return true;
-        }
         case Type::number_float: {
             double d = json.get<double>();
             if (!std::isfinite(d)) return false;

@@ -8,9 +8,10 @@
 namespace foundation {
 
 // The JSON readers behind NSJSONSerialization. The fast one (simdjson) reads every document whose
-// numbers fit 64 bits; the general one (nlohmann) also reads the rest (larger integers become the
-// double kind). Both give the same values: objects as dictionaries (a repeated key keeps its last
-// value), arrays, texts, integers, doubles, booleans and Value::null(); nesting is bounded.
+// numbers fit 64 bits; the general one (nlohmann) also reads the rest (integers beyond 64 bits become
+// the double kind). Both give the same values: objects as dictionaries (a repeated key keeps its last
+// value), arrays, texts, integers (signed, or unsigned above the signed range), doubles, booleans and
+// Value::null(); nesting is bounded.
 class JSONReader {
 public:
     enum class Status { Success, NumberOutOfRange, Invalid };

@@ -51,6 +51,8 @@ public:
                 return true;
             case Kind::Integer:
                 return writeInteger(*value.integer());
+            case Kind::UnsignedInteger:
+                return writeInteger(*value.unsignedInteger());
             case Kind::Double:
                 return writeDouble(*value.number());
             case Kind::String:
@@ -78,7 +80,8 @@ private:
         return false;
     }
 
-    bool writeInteger(std::int64_t n) {
+    template <class Integer>
+    bool writeInteger(Integer n) {
         char buffer[24];
         auto result = std::to_chars(buffer, buffer + sizeof buffer, n);
         out_.append(buffer, result.ptr);

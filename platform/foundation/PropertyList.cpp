@@ -58,6 +58,8 @@ plist_t nodeFromValue(const Value& value) {
             return plist_new_bool(*value.boolean() ? 1 : 0);
         case Value::Kind::Integer:
             return plist_new_uint(static_cast<std::uint64_t>(*value.integer()));
+        case Value::Kind::UnsignedInteger:
+            return plist_new_uint(*value.unsignedInteger());
         case Value::Kind::Double: {
             // The XML writer drops the sign of zero; store the zero it will read back.
             double d = *value.number();

@@ -12,6 +12,15 @@ Value::Value(std::shared_ptr<NSObject> o) {
     if (o) storage_ = std::move(o);
 }
 
+Value::Value(unsigned long u) : Value(static_cast<unsigned long long>(u)) {}
+
+Value::Value(unsigned long long u) {
+    if (u <= static_cast<unsigned long long>(INT64_MAX))
+        storage_ = static_cast<std::int64_t>(u);
+    else
+        storage_.emplace<std::uint64_t>(u);
+}
+
 Value Value::null() {
     Value v;
     v.storage_ = NullTag{};
@@ -40,7 +49,7 @@ Value::Kind Value::kind() const {
 
 bool Value::isNumber() const {
     Kind k = kind();
-    return k == Kind::Bool || k == Kind::Integer || k == Kind::Double;
+    return k == Kind::Bool || k == Kind::Integer || k == Kind::UnsignedInteger || k == Kind::Double;
 }
 
 std::optional<std::string> Value::string() const {
@@ -58,6 +67,8 @@ std::optional<std::int64_t> Value::integer() const {
             return std::get<bool>(storage_) ? 1 : 0;
         case Kind::Integer:
             return std::get<std::int64_t>(storage_);
+        case Kind::UnsignedInteger:
+            return INT64_MAX;  // always above it
         case Kind::Double: {
             double d = std::get<double>(storage_);
             if (std::isnan(d)) return 0;
@@ -70,12 +81,30 @@ std::optional<std::int64_t> Value::integer() const {
     }
 }
 
+std::optional<std::uint64_t> Value::unsignedInteger() const {
+    switch (kind()) {
+        case Kind::Bool:
+            return std::get<bool>(storage_) ? 1 : 0;
+        case Kind::Integer: {
+            const std::int64_t i = std::get<std::int64_t>(storage_);
+            if (i < 0) return std::nullopt;
+            return static_cast<std::uint64_t>(i);
+        }
+        case Kind::UnsignedInteger:
+            return std::get<std::uint64_t>(storage_);
+        default:
+            return std::nullopt;
+    }
+}
+
 std::optional<double> Value::number() const {
     switch (kind()) {
         case Kind::Bool:
             return std::get<bool>(storage_) ? 1.0 : 0.0;
         case Kind::Integer:
             return static_cast<double>(std::get<std::int64_t>(storage_));
+        case Kind::UnsignedInteger:
+            return static_cast<double>(std::get<std::uint64_t>(storage_));
         case Kind::Double:
             return std::get<double>(storage_);
         default:
@@ -171,6 +200,9 @@ void describe(const Value& v, std::string& out, int indent) {
         case Value::Kind::Integer:
             out += std::to_string(*v.integer());
             break;
+        case Value::Kind::UnsignedInteger:
+            out += std::to_string(*v.unsignedInteger());
+            break;
         case Value::Kind::Double:
             out += doubleDescription(*v.number());
             break;
@@ -254,6 +286,9 @@ bool operator==(const Value& a, const Value& b) {
     if (a.isNumber() && b.isNumber()) {
         if (a.kind() == Value::Kind::Double || b.kind() == Value::Kind::Double)
             return *a.number() == *b.number();
+        // An unsigned number lies above every integer: it equals only the same unsigned number.
+        if (a.kind() == Value::Kind::UnsignedInteger || b.kind() == Value::Kind::UnsignedInteger)
+            return a.unsignedInteger() == b.unsignedInteger() && a.kind() == b.kind();
         return *a.integer() == *b.integer();
     }
     if (a.kind() != b.kind()) return false;

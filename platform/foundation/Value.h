@@ -14,11 +14,26 @@
 namespace foundation {
 
 // The dynamic "any object" the plug-in passes around: nil, the null placeholder, numbers of the
-// three kinds NSNumber distinguishes, text, data, dates, arrays, dictionaries and other objects.
+// kinds NSNumber distinguishes, text, data, dates, arrays, dictionaries and other objects. An unsigned
+// integer above the signed 64-bit range is a number of its own kind, as NSNumber keeps an unsigned
+// long long; any integer within that range is of the integer kind.
 // Value semantics: arrays, dictionaries and data share immutable storage, so copies are cheap.
 class Value {
 public:
-    enum class Kind { Nil, Null, Bool, Integer, Double, String, Data, Date, Array, Dictionary, Object };
+    enum class Kind {
+        Nil,
+        Null,
+        Bool,
+        Integer,
+        UnsignedInteger,
+        Double,
+        String,
+        Data,
+        Date,
+        Array,
+        Dictionary,
+        Object
+    };
     using Array = std::vector<Value>;
     using Dictionary = std::map<std::string, Value>;
     using Bytes = std::vector<std::uint8_t>;
@@ -30,6 +45,8 @@ public:
     Value(long i) : storage_(static_cast<std::int64_t>(i)) {}
     Value(long long i) : storage_(static_cast<std::int64_t>(i)) {}
     Value(unsigned int i) : storage_(static_cast<std::int64_t>(i)) {}
+    Value(unsigned long u);
+    Value(unsigned long long u);
     Value(double d) : storage_(d) {}
     Value(const char* s) : storage_(std::string(s)) {}
     Value(std::string s) : storage_(std::move(s)) {}
@@ -54,7 +71,9 @@ public:
     // Typed reads: empty when the value is of another kind. A boolean counts as a number (1 or 0).
     std::optional<std::string> string() const;
     const std::string* stringPtr() const;
-    std::optional<std::int64_t> integer() const;  // numbers, truncated toward zero
+    std::optional<std::int64_t> integer() const;  // numbers, truncated toward zero, clamped to the range
+    // Exact: booleans and integers of either kind that are not negative.
+    std::optional<std::uint64_t> unsignedInteger() const;
     std::optional<double> number() const;
     std::optional<bool> boolean() const;  // only the boolean kind
     std::optional<double> dateValue() const;
@@ -85,9 +104,10 @@ private:
         double seconds;
         bool operator==(const DateBox& o) const { return seconds == o.seconds; }
     };
-    using Storage = std::variant<std::monostate, NullTag, bool, std::int64_t, double, std::string,
-                                 std::shared_ptr<const Bytes>, DateBox, std::shared_ptr<const Array>,
-                                 std::shared_ptr<const Dictionary>, std::shared_ptr<NSObject>>;
+    using Storage =
+        std::variant<std::monostate, NullTag, bool, std::int64_t, std::uint64_t, double, std::string,
+                     std::shared_ptr<const Bytes>, DateBox, std::shared_ptr<const Array>,
+                     std::shared_ptr<const Dictionary>, std::shared_ptr<NSObject>>;
     Storage storage_;
 };
 

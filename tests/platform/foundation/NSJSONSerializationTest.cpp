@@ -30,7 +30,7 @@ TEST(NSJSONSerializationTest, ReadsEachJSONTypeAsTheMatchingValueKind) {
     EXPECT_EQ(v["s"], Value("t\xc3\xa9\n"));
     EXPECT_EQ(v["i"].kind(), Value::Kind::Integer);
     EXPECT_EQ(*v["i"].integer(), -42);
-    EXPECT_EQ(v["big"].kind(), Value::Kind::Double);
+    EXPECT_EQ(v["big"].kind(), Value::Kind::UnsignedInteger);
     EXPECT_EQ(v["d"].kind(), Value::Kind::Double);
     EXPECT_EQ(*v["e"].number(), 100.0);
     EXPECT_EQ(v["e"].kind(), Value::Kind::Double);
@@ -55,6 +55,30 @@ TEST(NSJSONSerializationTest, NumbersBeyondSixtyFourBitsReadAsDoublesThroughTheG
     EXPECT_TRUE(error);
     EXPECT_TRUE(
         read("[12345678901234567890123, " + std::string(5000, '[') + std::string(5000, ']') + "]").isNil());
+}
+
+// Integers from 2^63 to 2^64 - 1 are unsigned 64-bit numbers, as the platform keeps them, through
+// either reader, and are written back with every digit.
+TEST(NSJSONSerializationTest, IntegersBelowTwoToTheSixtyFourStayExact) {
+    const std::pair<std::string, std::uint64_t> cases[] = {
+        {"9223372036854775808", 9223372036854775808u},
+        {"12345678901234567890", 12345678901234567890u},
+        {"18446744073709551615", 18446744073709551615u},
+    };
+    for (const auto& [text, number] : cases) {
+        for (std::string beside : {"", ",123456789012345678901234567890"}) {  // the general reader
+            Value array = read("[" + text + beside + "]");
+            ASSERT_TRUE(array.array()) << text << beside;
+            const Value& item = array.array()->front();
+            EXPECT_EQ(item.kind(), Value::Kind::UnsignedInteger) << text << beside;
+            EXPECT_EQ(item.unsignedInteger(), number) << text << beside;
+            EXPECT_EQ(item.description(), text);
+            EXPECT_EQ(write(Value::Array{item}), "[" + text + "]");
+            EXPECT_EQ(item, Value(number));
+            EXPECT_NE(item, Value(static_cast<long long>(number - 1)));
+        }
+    }
+    EXPECT_EQ(read("[9223372036854775807]").array()->front().kind(), Value::Kind::Integer);
 }
 
 TEST(NSJSONSerializationTest, RepeatedKeyKeepsItsLastValueAndAByteOrderMarkIsSkipped) {
