@@ -10,17 +10,6 @@ namespace foundation {
 
 namespace {
 
-// Absolute, with links and dots resolved, as the platform reports paths; no trailing "/".
-std::string canonicalRoot(const std::string& path) {
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    if (error) return path;
-    std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, error);
-    std::string text = (error ? absolute.lexically_normal() : canonical).string();
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    return text;
-}
-
 constexpr FSEventStreamEventFlags kTrimmedFlags =
     kFSEventStreamEventFlagMustScanSubDirs | kFSEventStreamEventFlagUserDropped;
 
@@ -36,7 +25,7 @@ std::shared_ptr<FSEventStream> FSEventStream::create(Callback callback,
     }
     auto stream = std::shared_ptr<FSEventStream>(new FSEventStream());
     stream->callback_ = std::move(callback);
-    for (const auto& path : pathsToWatch) stream->roots_.push_back(canonicalRoot(path));
+    for (const auto& path : pathsToWatch) stream->roots_.push_back(FSEventJournal::normalPath(path));
     stream->cursor_ = sinceWhen;
     stream->latency_ = latency > 0 ? latency : 0;
     stream->flags_ = flags;
@@ -59,9 +48,15 @@ bool FSEventStream::start() {
     if (started_) return true;
     if (!runLoop_ || invalidated_) return false;
     auto& journal = FSEventJournal::shared();
-    bool watching = false;
-    for (const auto& root : roots_) watching = journal.watchTree(root) || watching;
-    if (!watching) return false;
+    // Kept from an earlier start: what happened since it stopped is in the journal.
+    if (!leases_) {
+        auto leases = std::make_shared<std::vector<FSEventJournal::Lease>>();
+        for (const auto& root : roots_) {
+            if (auto lease = journal.retainTree(root)) leases->push_back(std::move(lease));
+        }
+        if (leases->empty()) return false;
+        leases_ = std::move(leases);
+    }
     // Whatever inotify queued before now belongs to the history this stream may replay.
     journal.readEvents();
     // Identifiers are this process's own: one from elsewhere, or "since now", starts at the present.
@@ -85,6 +80,7 @@ void FSEventStream::invalidate() {
     stop();
     invalidated_ = true;
     runLoop_ = nullptr;
+    leases_.reset();
 }
 
 void FSEventStream::scheduleDelivery() {
@@ -110,7 +106,7 @@ void FSEventStream::deliverPending() {
     if (!started_) return;
     // The callback may release the stream's last owner: hold it until the batch is over.
     auto self = shared_from_this();
-    const auto slice = FSEventJournal::shared().recordsAfter(cursor_);
+    const auto slice = FSEventJournal::shared().recordsAfter(cursor_, roots_);
     const bool fileEvents = (flags_ & kFSEventStreamCreateFlagFileEvents) != 0;
     Value::Array paths;
     std::vector<FSEventStreamEventFlags> flags;
@@ -121,9 +117,9 @@ void FSEventStream::deliverPending() {
         flags.push_back(eventFlags);
         ids.push_back(id);
     };
-    if (slice.droppedThrough > cursor_) {
-        // Records this stream had not seen were trimmed from the journal: its roots must be scanned.
-        for (const auto& root : roots_) add(root, kTrimmedFlags, slice.droppedThrough);
+    for (std::size_t i = 0; i < roots_.size(); ++i) {
+        // Records under the root that this stream had not seen are missing: the root must be scanned.
+        if (slice.droppedThrough[i] > cursor_) add(roots_[i], kTrimmedFlags, slice.droppedThrough[i]);
     }
     for (const auto& entry : slice.records) {
         if (!covers(entry.path)) continue;

@@ -31,6 +31,8 @@ inline constexpr FSEventStreamEventFlags kFSEventStreamEventFlagItemRemoved = 0x
 inline constexpr FSEventStreamEventFlags kFSEventStreamEventFlagItemInodeMetaMod = 0x400;
 inline constexpr FSEventStreamEventFlags kFSEventStreamEventFlagItemRenamed = 0x800;
 inline constexpr FSEventStreamEventFlags kFSEventStreamEventFlagItemModified = 0x1000;
+inline constexpr FSEventStreamEventFlags kFSEventStreamEventFlagItemChangeOwner = 0x4000;
+inline constexpr FSEventStreamEventFlags kFSEventStreamEventFlagItemXattrMod = 0x8000;
 inline constexpr FSEventStreamEventFlags kFSEventStreamEventFlagItemIsFile = 0x10000;
 inline constexpr FSEventStreamEventFlags kFSEventStreamEventFlagItemIsDir = 0x20000;
 inline constexpr FSEventStreamEventFlags kFSEventStreamEventFlagItemIsSymlink = 0x40000;
@@ -56,15 +58,20 @@ public:
 
     void scheduleWithRunLoop(NSRunLoop& runLoop);
     // Watches the folders and starts delivering; false when not scheduled, invalidated, or when no
-    // path could be watched. A folder that cannot be watched is logged and left out.
+    // path could be watched. A path that is something other than a folder is logged and left out; a
+    // folder that is not there is watched from the moment it appears, its contents reported as created.
     bool start();
-    // Stops delivering; a later start() goes on after the last event delivered.
+    // Stops delivering; a later start() goes on after the last event delivered, the folders still watched.
     void stop();
-    // Stops and unschedules for good.
+    // Stops and unschedules for good, and lets the folders go.
     void invalidate();
 
     FSEventStreamEventId latestEventId() const { return cursor_; }
     static FSEventStreamEventId currentEventId();
+    // Keeps the events under the started stream's folders recorded while the result lives, after the
+    // stream is gone, so that a stream made later replays them. (The platform keeps its history on
+    // disk; ours lives in the process and covers only the folders someone watches or keeps.)
+    std::shared_ptr<const void> keepHistory() const { return leases_; }
 
     // Called by the journal when it has recorded something new.
     void scheduleDelivery();
@@ -76,6 +83,7 @@ private:
 
     Callback callback_;
     std::vector<std::string> roots_;
+    std::shared_ptr<const std::vector<std::shared_ptr<const void>>> leases_;  // from start to invalidate
     FSEventStreamEventId cursor_ = 0;
     double latency_ = 0;
     FSEventStreamCreateFlags flags_ = 0;

@@ -38,7 +38,13 @@ void FolderContentMonitor::start() {
         return;
     }
     stream->scheduleWithRunLoop(foundation::NSRunLoop::mainRunLoop());
-    stream->start();
+    if (!stream->start()) {
+        foundation::NSLog("FolderContentMonitor cannot watch any of its paths");
+        stream->invalidate();
+        return;
+    }
+    // While the monitor lives its folders' events are kept, so that a start after a stop resumes.
+    history = stream->keepHistory();
     streamRef = std::move(stream);
     started = true;
 }

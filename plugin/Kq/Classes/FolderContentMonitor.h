@@ -29,7 +29,9 @@ public:
     ~FolderContentMonitor();
 
     // Creates and starts a stream after lastEventId, with per-file events and no latency; nothing
-    // when started. When no stream can be made the failure is logged and the monitor stays stopped.
+    // when started. A folder that is not there is watched once it appears. When no stream can be made,
+    // or none of the paths is a folder that can be watched, the failure is logged and the monitor stays
+    // stopped.
     void start();
     // Stops, invalidates and releases the stream; nothing when stopped.
     void stop();
@@ -47,4 +49,6 @@ private:
 
     bool started = false;
     std::shared_ptr<foundation::FSEventStream> streamRef;
+    // Keeps the folders' events recorded between a stop and the next start; ends with the monitor.
+    std::shared_ptr<const void> history;
 };

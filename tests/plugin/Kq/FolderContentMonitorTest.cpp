@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <thread>
 
 #include "Kq/Classes/FSEventFlag.h"
 #include "Kq/Classes/FolderContentMonitor.h"
 #include "foundation/FSEventJournal.h"
+#include "foundation/PathContainment.h"
 #include "support/ManualRunLoop.h"
 #include "support/TemporaryHome.h"
 
@@ -39,10 +47,17 @@ protected:
                                           [this](const Event& event) { events.push_back(event); });
     }
     static void write(const std::string& path, const std::string& text = "x") { std::ofstream(path) << text; }
-    // A bounded real-time wait for an event on `path` carrying all of `flags`.
+    // A bounded real-time wait for an event on `path` carrying all of `flags`; the machine may be busy.
     bool waitForEvent(const std::string& path, FSEventFlag flags) {
-        return run.waitFor([&] { return countEvents(path, flags) > 0; });
+        return run.waitFor([&] { return countEvents(path, flags) > 0; }, kPatience);
     }
+    bool sawPathWithin(const std::string& folder) const {
+        for (const auto& event : events) {
+            if (foundation::isWithinFolder(event.eventPath, folder)) return true;
+        }
+        return false;
+    }
+    static constexpr double kPatience = 30.0;
     std::size_t countEvents(const std::string& path, FSEventFlag flags) const {
         std::size_t count = 0;
         for (const auto& event : events) {
@@ -190,4 +205,206 @@ TEST_F(FolderContentMonitorTest, AnOverflowingKernelQueueAsksForAScan) {
     for (std::size_t i = 0; i < limit / 2 + 64; ++i) write(tree + "/f" + std::to_string(i));
     ASSERT_TRUE(run.waitFor(
         [&] { return askedToScan(events, tree, foundation::kFSEventStreamEventFlagKernelDropped); }));
+}
+
+TEST_F(FolderContentMonitorTest, ARenamedSubfolderKeepsReportingUnderItsNewName) {
+    std::filesystem::create_directories(tree + "/sub/deep");
+    auto monitor = make();
+    monitor->start();
+    // What is queued under the old name when the folder moves is still delivered.
+    write(tree + "/sub/queued");
+    std::filesystem::rename(tree + "/sub", tree + "/sub2");
+    write(tree + "/sub2/after");
+    write(tree + "/sub2/deep/deeper");
+    ASSERT_TRUE(waitForEvent(tree + "/sub2", FSEventFlag::renamed | FSEventFlag::isDirectory));
+    ASSERT_TRUE(waitForEvent(tree + "/sub/queued", FSEventFlag::created | FSEventFlag::isFile));
+    ASSERT_TRUE(waitForEvent(tree + "/sub2/after", FSEventFlag::created | FSEventFlag::isFile));
+    ASSERT_TRUE(waitForEvent(tree + "/sub2/deep/deeper", FSEventFlag::created | FSEventFlag::isFile));
+    // A folder moved out of the tree and back in again under a third name is watched there.
+    std::filesystem::rename(tree + "/sub2", home.path() + "/outside");
+    std::filesystem::rename(home.path() + "/outside", tree + "/sub3");
+    ASSERT_TRUE(waitForEvent(tree + "/sub3", FSEventFlag::renamed | FSEventFlag::isDirectory));
+    write(tree + "/sub3/deep/last");
+    ASSERT_TRUE(waitForEvent(tree + "/sub3/deep/last", FSEventFlag::created | FSEventFlag::isFile));
+    for (const auto& event : events) {
+        EXPECT_FALSE(event.eventPath.starts_with(tree + "/sub/") && event.eventPath != tree + "/sub/queued")
+            << event.description();
+    }
+}
+
+TEST_F(FolderContentMonitorTest, AMovedRootIsReportedAndWatchedAgainWhenItReappears) {
+    std::filesystem::create_directory(tree + "/sub");
+    auto monitor = make();
+    monitor->start();
+    const std::string moved = home.path() + "/moved";
+    std::filesystem::rename(tree, moved);
+    ASSERT_TRUE(waitForEvent(tree, FSEventFlag::renamed | FSEventFlag::isDirectory));
+    write(moved + "/stale");
+    write(moved + "/sub/stale");
+    std::filesystem::create_directory(tree);
+    write(tree + "/fresh");
+    ASSERT_TRUE(waitForEvent(tree + "/fresh", FSEventFlag::created | FSEventFlag::isFile));
+    EXPECT_EQ(countEvents(tree + "/stale", FSEventFlag()), 0u);
+    EXPECT_EQ(countEvents(tree + "/sub/stale", FSEventFlag()), 0u);
+}
+
+namespace {
+// The ways a watched folder that is not there comes back.
+struct Absence {
+    const char* name;
+    bool existsAtStart;  // false: absent when the monitor starts; true: deleted while watched
+    bool byRename;       // appears by a rename of a folder made elsewhere, with a file already in it
+};
+}  // namespace
+
+class FolderContentMonitorAbsenceTest : public FolderContentMonitorTest,
+                                        public ::testing::WithParamInterface<Absence> {};
+
+TEST_P(FolderContentMonitorAbsenceTest, AFolderThatIsNotThereIsWatchedOnceItAppears) {
+    const Absence absence = GetParam();
+    const std::string root = tree + "/missing/deeper";
+    if (absence.existsAtStart) std::filesystem::create_directories(root);
+    auto monitor = FolderContentMonitor::init({root}, foundation::kFSEventStreamEventIdSinceNow,
+                                              [this](const Event& event) { events.push_back(event); });
+    monitor->start();
+    if (absence.existsAtStart) {
+        std::filesystem::remove_all(tree + "/missing");
+        ASSERT_TRUE(waitForEvent(root, FSEventFlag::removed | FSEventFlag::isDirectory));
+    }
+    if (absence.byRename) {
+        std::filesystem::create_directories(home.path() + "/made/deeper");
+        write(home.path() + "/made/deeper/inside");
+        std::filesystem::rename(home.path() + "/made", tree + "/missing");
+        ASSERT_TRUE(waitForEvent(root + "/inside", FSEventFlag::created | FSEventFlag::isFile));
+    } else {
+        std::filesystem::create_directories(root);
+    }
+    write(root + "/later");
+    ASSERT_TRUE(waitForEvent(root + "/later", FSEventFlag::created | FSEventFlag::isFile));
+    for (const auto& event : events) {
+        EXPECT_TRUE(foundation::isWithinFolder(event.eventPath, root)) << event.description();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FolderContentMonitorAbsenceTest,
+                         ::testing::Values(Absence{"AbsentAtStart", false, false},
+                                           Absence{"AbsentAtStartMovedIn", false, true},
+                                           Absence{"Deleted", true, false},
+                                           Absence{"DeletedMovedIn", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FolderContentMonitorTest, ItemsOfANewFolderAreReportedCreatedOnce) {
+    auto monitor = make();
+    monitor->start();
+    std::vector<std::string> made;
+    std::string folder = tree;
+    for (int depth = 0; depth < 30; ++depth) {
+        folder += "/d" + std::to_string(depth);
+        made.push_back(folder);
+        for (int i = 0; i < 9; ++i) made.push_back(folder + "/f" + std::to_string(i));
+    }
+    // A burst of nested folders, filled while the run loop watches and lists them: items land between a
+    // folder's watch and its listing. The sentinel comes last: once it is delivered, so is the burst.
+    std::jthread writer([&] {
+        for (const auto& path : made) {
+            if (path.substr(path.rfind('/') + 1).starts_with("d")) {
+                std::filesystem::create_directory(path);
+            } else {
+                write(path);
+            }
+        }
+        write(tree + "/sentinel");
+    });
+    ASSERT_TRUE(waitForEvent(tree + "/sentinel", FSEventFlag::created));
+    for (const auto& path : made) EXPECT_EQ(countEvents(path, FSEventFlag::created), 1u) << path;
+}
+
+namespace {
+// The inodes of the folders the journal's inotify instance watches, from the kernel's own account.
+std::set<unsigned long> watchedInodes() {
+    std::ifstream info("/proc/self/fdinfo/" +
+                       std::to_string(foundation::FSEventJournal::shared().fileDescriptor()));
+    std::set<unsigned long> inodes;
+    for (std::string line; std::getline(info, line);) {
+        const auto at = line.find(" ino:");
+        if (line.starts_with("inotify") && at != std::string::npos)
+            inodes.insert(std::stoul(line.substr(at + 5), nullptr, 16));
+    }
+    return inodes;
+}
+}  // namespace
+
+TEST_F(FolderContentMonitorTest, ADestroyedMonitorReleasesItsWatches) {
+    std::filesystem::create_directories(tree + "/a/b");
+    std::filesystem::create_directories(tree + "/c");
+    std::set<unsigned long> folders;
+    for (const auto* name : {"", "/a", "/a/b", "/c"}) {
+        struct stat info {};
+        ASSERT_EQ(::lstat((tree + name).c_str(), &info), 0);
+        folders.insert(info.st_ino);
+    }
+    auto monitor = make();
+    monitor->start();
+    write(tree + "/a/b/seen");
+    ASSERT_TRUE(waitForEvent(tree + "/a/b/seen", FSEventFlag::created));
+    monitor->stop();
+    // Stopped but alive, the monitor can still resume: its watches stay.
+    for (auto inode : folders) EXPECT_TRUE(watchedInodes().count(inode));
+    monitor.reset();
+    for (auto inode : folders) EXPECT_FALSE(watchedInodes().count(inode));
+}
+
+TEST_F(FolderContentMonitorTest, EventsOfOtherTreesDoNotCrowdOutAMonitorsHistory) {
+    const std::string other = std::filesystem::canonical(home.path()).string() + "/other";
+    std::filesystem::create_directory(other);
+    std::vector<Event> mine;
+    auto resumable = FolderContentMonitor::init({other}, foundation::kFSEventStreamEventIdSinceNow,
+                                                [&](const Event& event) { mine.push_back(event); });
+    const auto flood = [&](const std::string& prefix) {
+        for (std::size_t i = 0; i <= foundation::FSEventJournal::capacity; ++i)
+            write(tree + "/" + prefix + std::to_string(i));
+    };
+    const auto resumeWithoutAScan = [&](const std::string& name) {
+        resumable->start();
+        write(other + "/" + name);
+        ASSERT_TRUE(run.waitFor([&] { return !mine.empty() && mine.back().eventPath == other + "/" + name; },
+                                kPatience));
+        for (const auto& event : mine) {
+            EXPECT_EQ(event.eventFlags & foundation::kFSEventStreamEventFlagMustScanSubDirs, 0u)
+                << event.description();
+        }
+        resumable->stop();
+    };
+    resumable->start();
+    resumable->stop();
+
+    // A tree watched once and no more.
+    make()->start();
+    flood("gone");
+    resumeWithoutAScan("first");
+
+    // A tree still watched by a monitor that falls behind: that monitor alone is told to scan.
+    auto busy = make();
+    busy->start();
+    flood("busy");
+    resumeWithoutAScan("second");
+    ASSERT_TRUE(waitForEvent(tree, FSEventFlag(foundation::kFSEventStreamEventFlagMustScanSubDirs)));
+}
+
+TEST_F(FolderContentMonitorTest, OwnerAndExtendedAttributeChangesAreToldApart) {
+    write(tree + "/item");
+    auto monitor = make();
+    monitor->start();
+    ASSERT_EQ(::lchown((tree + "/item").c_str(), 4321, 4321), 0) << std::strerror(errno);
+    ASSERT_TRUE(waitForEvent(tree + "/item", FSEventFlag::changeOwner | FSEventFlag::isFile));
+    if (::lsetxattr((tree + "/item").c_str(), "user.orvex", "1", 1, 0) != 0)
+        GTEST_SKIP() << "this file system keeps no user attributes: " << std::strerror(errno);
+    ASSERT_TRUE(waitForEvent(tree + "/item", FSEventFlag::xattrsModified | FSEventFlag::isFile));
+    std::filesystem::permissions(tree + "/item", std::filesystem::perms::owner_read);
+    ASSERT_TRUE(waitForEvent(tree + "/item", FSEventFlag::inodeMetaModified | FSEventFlag::isFile));
+    for (const auto& event : events) {
+        const auto flags = FSEventFlag::fromEventFlags(event.eventFlags);
+        EXPECT_FALSE(flags.contains(FSEventFlag::changeOwner) && flags.contains(FSEventFlag::xattrsModified))
+            << event.description();
+    }
 }
