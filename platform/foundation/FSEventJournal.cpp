@@ -128,8 +128,9 @@ FSEventJournal::Lease FSEventJournal::retainTree(const std::string& root) {
     std::lock_guard lock(mutex_);
     Root& state = roots_[root];
     if (state.leases++ == 0) {
-        // What happened under it before now was not recorded for it.
-        state.droppedThrough = lastEventId_;
+        // What happened under it before now was not recorded: a stream resuming from earlier must scan
+        // it. The moment takes an identifier of its own, so that the last one handed out is earlier.
+        state.droppedThrough = ++lastEventId_;
         state.present = isFolder(root);
         if (state.present) addWatches(root, false);
         settle(root);

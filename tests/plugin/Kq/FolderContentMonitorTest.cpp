@@ -14,6 +14,7 @@
 #include "Kq/Classes/FolderContentMonitor.h"
 #include "foundation/FSEventJournal.h"
 #include "foundation/PathContainment.h"
+#include "support/LogCapture.h"
 #include "support/ManualRunLoop.h"
 #include "support/TemporaryHome.h"
 
@@ -407,4 +408,39 @@ TEST_F(FolderContentMonitorTest, OwnerAndExtendedAttributeChangesAreToldApart) {
         EXPECT_FALSE(flags.contains(FSEventFlag::changeOwner) && flags.contains(FSEventFlag::xattrsModified))
             << event.description();
     }
+}
+
+TEST_F(FolderContentMonitorTest, AMonitorOfNoFolderSaysSoAndStaysStopped) {
+    std::filesystem::remove(tree);
+    write(tree);
+    auto monitor = make();
+    {
+        orvex::test::LogCapture capture;
+        monitor->start();
+        EXPECT_EQ(capture.countLog("FolderContentMonitor cannot watch any of its paths"), 1u);
+    }
+    // Still stopped, so a later start does start once the path is a folder.
+    std::filesystem::remove(tree);
+    std::filesystem::create_directory(tree);
+    monitor->start();
+    write(tree + "/now");
+    ASSERT_TRUE(waitForEvent(tree + "/now", FSEventFlag::created | FSEventFlag::isFile));
+}
+
+TEST_F(FolderContentMonitorTest, ResumingAfterNobodyWatchedTheFolderAsksForAScan) {
+    std::uint64_t lastSeen = 0;
+    {
+        auto monitor = make();
+        monitor->start();
+        write(tree + "/seen");
+        ASSERT_TRUE(waitForEvent(tree + "/seen", FSEventFlag::created));
+        ASSERT_TRUE(run.waitFor([&] { return monitor->lastEventId == events.back().eventId; }, kPatience));
+        lastSeen = monitor->lastEventId;
+    }
+    write(tree + "/unseen");
+    auto resumed = make(lastSeen);
+    resumed->start();
+    ASSERT_TRUE(
+        run.waitFor([&] { return askedToScan(events, tree, foundation::kFSEventStreamEventFlagUserDropped); },
+                    kPatience));
 }
