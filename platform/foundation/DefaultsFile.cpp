@@ -21,7 +21,7 @@ namespace foundation {
 
 namespace {
 
-// Larger files are not settings; they are set aside like any other unreadable file.
+// Larger files are not read: like any file that cannot be read they stay as they are.
 constexpr std::size_t maximumFileSize = 64 << 20;
 constexpr int maximumSetAsideNumber = 10000;
 
@@ -116,15 +116,29 @@ std::string DefaultsFile::fileNameForDomain(const std::string& domainName) {
 DefaultsFile::ReadResult DefaultsFile::read(PropertyList& tree, std::string& reason) const {
     int error = 0;
     auto bytes = InputFile::read(path_, maximumFileSize, &reason, &error);
-    if (!bytes) return error == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
+    if (!bytes) {
+        if (error != ENOENT) return ReadResult::Unreadable;
+        // A link that leads nowhere: a write would create a file wherever it points.
+        struct stat info {};
+        if (::lstat(path_.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+            reason = "it is a symbolic link to a missing file";
+            return ReadResult::Unreadable;
+        }
+        return ReadResult::Missing;
+    }
     auto parsed = PropertyList::parse(*bytes, &reason);
-    if (!parsed) return ReadResult::Unreadable;
+    if (!parsed) return ReadResult::Malformed;
     if (!parsed->isDictionary()) {
         reason = "it is not a dictionary";
-        return ReadResult::Unreadable;
+        return ReadResult::Malformed;
     }
     tree = std::move(*parsed);
     return ReadResult::Read;
+}
+
+void DefaultsFile::logLeftAsItIs(const std::string& reason) const {
+    NSLog("NSUserDefaults: %@ cannot be read (%@); it stays as it is and the domain will not be written",
+          {path_, reason});
 }
 
 bool DefaultsFile::setAside(const std::string& reason) const {
@@ -178,7 +192,11 @@ PropertyList DefaultsFile::load() const {
     if (path_.empty()) return tree;
     std::string reason;
     ReadResult result = read(tree, reason);
-    if (result != ReadResult::Unreadable) return tree;
+    if (result == ReadResult::Read || result == ReadResult::Missing) return tree;
+    if (result == ReadResult::Unreadable) {
+        logLeftAsItIs(reason);
+        return PropertyList::emptyDictionary();
+    }
     // Look again under the lock: a writer may have just replaced a half-seen file.
     ExclusiveLock lock(path_ + ".lock");
     if (!lock.locked()) {
@@ -187,15 +205,15 @@ PropertyList DefaultsFile::load() const {
         return PropertyList::emptyDictionary();
     }
     tree = PropertyList::emptyDictionary();
-    if (read(tree, reason) == ReadResult::Unreadable) {
-        setAside(reason);
-        return PropertyList::emptyDictionary();
-    }
+    result = read(tree, reason);
+    if (result == ReadResult::Malformed) setAside(reason);
+    if (result == ReadResult::Unreadable) logLeftAsItIs(reason);
+    if (result != ReadResult::Read) return PropertyList::emptyDictionary();
     return tree;
 }
 
 std::optional<PropertyList> DefaultsFile::merge(const Changes& changes,
-                                                const std::function<PropertyList()>& whenUnreadable) const {
+                                                const std::function<PropertyList()>& whenMalformed) const {
     std::string reason;
     if (!ensureFolder(reason)) {
         NSLog("NSUserDefaults: cannot write %@: %@", {path_.empty() ? fileName_ : path_, reason});
@@ -209,10 +227,14 @@ std::optional<PropertyList> DefaultsFile::merge(const Changes& changes,
     PropertyList tree = PropertyList::emptyDictionary();
     ReadResult result = read(tree, reason);
     if (result == ReadResult::Unreadable) {
-        if (!setAside(reason)) return std::nullopt;
-        tree = whenUnreadable();
+        logLeftAsItIs(reason);
+        return std::nullopt;
     }
-    if (changes.empty() && result != ReadResult::Unreadable) return tree;
+    if (result == ReadResult::Malformed) {
+        if (!setAside(reason)) return std::nullopt;
+        tree = whenMalformed();
+    }
+    if (changes.empty() && result != ReadResult::Malformed) return tree;
     for (const auto& [key, entry] : changes) {
         if (entry) {
             tree.setEntry(key, *entry);

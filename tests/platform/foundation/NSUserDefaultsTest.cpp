@@ -3,12 +3,16 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -228,63 +232,170 @@ TEST_F(NSUserDefaultsTest, UnreadableFileIsKeptAsideAndTheDomainStartsEmpty) {
     for (std::size_t i = 0; i < bad.size(); ++i) EXPECT_EQ(readFile(corruptCopies[i]), bad[i].second);
 }
 
-// A named pipe at the file's place would hold the first reader until someone writes to it.
-TEST_F(NSUserDefaultsTest, NamedPipeInPlaceOfTheFileIsKeptAsideWithoutWaiting) {
-    std::filesystem::create_directories(folder());
-    orvex::test::NamedPipe fifo(file());
-    Value read;
-    EXPECT_TRUE(fifo.finishesWithoutAWriter([&] { read = defaults()->objectForKey("Active File Path"); }));
-    EXPECT_TRUE(read.isNil());
-    EXPECT_TRUE(logMentions(log, "not a regular file"));
+// The type of an entry, and where a link leads, without following it.
+std::string describeEntry(const std::string& path) {
     struct stat info {};
-    ASSERT_EQ(::lstat((file() + ".corrupt").c_str(), &info), 0);
-    EXPECT_TRUE(S_ISFIFO(info.st_mode));
-    defaults()->setObject(Value("/a.qtz"), "Active File Path");
-    ASSERT_TRUE(defaults()->synchronize());
-    EXPECT_EQ(fileContents(file()), Value(Value::Dictionary{{"Active File Path", Value("/a.qtz")}}));
-    ::unlink((file() + ".corrupt").c_str());
+    if (::lstat(path.c_str(), &info) != 0) return "missing";
+    if (S_ISLNK(info.st_mode)) return "link to " + std::filesystem::read_symlink(path).string();
+    if (S_ISFIFO(info.st_mode)) return "named pipe";
+    if (S_ISCHR(info.st_mode)) return "character device";
+    if (S_ISDIR(info.st_mode)) return "folder";
+    if (S_ISREG(info.st_mode)) return "file";
+    return "other";
 }
 
-TEST_F(NSUserDefaultsTest, FileSpoiledWhileRunningIsKeptAsideAndRewrittenFromMemory) {
-    defaults()->setObject(Value("a"), "A");
-    ASSERT_TRUE(defaults()->synchronize());
-    writeFile(file(), "spoiled");
-    defaults()->setObject(Value("b"), "B");
-    ASSERT_TRUE(defaults()->synchronize());
-    EXPECT_EQ(readFile(file() + ".corrupt"), "spoiled");
-    EXPECT_EQ(fileContents(file()), Value(Value::Dictionary{{"A", Value("a")}, {"B", Value("b")}}));
+// The entries of a folder with their types, leaving out the domain's lock file.
+std::vector<std::string> entriesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        std::string name = entry.path().filename().string();
+        if (name == std::string(domain) + ".plist.lock") continue;
+        names.push_back(name + ": " + describeEntry(entry.path().string()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
-TEST_F(NSUserDefaultsTest, FileThatCanBeNeitherReadNorSetAsideIsNeverOverwritten) {
-    writeFile(file(), "user's precious bytes");
-    // Permissions do not bind root: then the scenario runs in a child that has given them up.
+// What stands at the settings file's place when it is no regular file.
+struct NotARegularFile {
+    const char* label;
+    // Where a named pipe is made first, if anywhere: "file" or a name in the folder outside.
+    const char* pipe;
+    // The link at the file's place, to a name in the folder outside ("" to itself); none when null.
+    const char* linkTo;
+    // Makes the rest, given a folder outside the settings folder; false when it could not.
+    std::function<bool(const std::string& file, const std::string& outside)> make;
+};
+
+// Nothing is renamed, created or replaced for a settings file that is no regular file, above all
+// nothing a link leads out of the settings folder to: it stays as it is and the domain is not written.
+TEST_F(NSUserDefaultsTest, FileThatIsNoRegularFileIsLeftAsItIsAndTheDomainNotWritten) {
+    auto nothingMore = [](const std::string&, const std::string&) { return true; };
+    const std::vector<NotARegularFile> cases{
+        {"named pipe in its place", "file", nullptr, nothingMore},
+        {"folder in its place", nullptr, nullptr,
+         [](const std::string& file, const std::string&) { return ::mkdir(file.c_str(), 0700) == 0; }},
+        {"link to a named pipe", "pipe", "pipe", nothingMore},
+        // Our own node for the device that reads zeros: the real one must never be at stake here.
+        {"link to a character device", nullptr, "zero",
+         [](const std::string&, const std::string& outside) {
+             return ::mknod((outside + "/zero").c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0;
+         }},
+        {"link to a folder", nullptr, "folder",
+         [](const std::string&, const std::string& outside) {
+             return ::mkdir((outside + "/folder").c_str(), 0700) == 0;
+         }},
+        {"dangling link", nullptr, "there.plist", nothingMore},
+        {"link to itself", nullptr, "", nothingMore},
+    };
+    const std::string outside = home.path() + "/outside";
+    for (const auto& [label, pipeAt, linkTo, make] : cases) {
+        SCOPED_TRACE(label);
+        NSUserDefaults::resetForTesting();
+        std::filesystem::remove_all(folder());
+        std::filesystem::remove_all(outside);
+        std::filesystem::create_directories(folder());
+        std::filesystem::create_directories(outside);
+        std::optional<orvex::test::NamedPipe> pipe;
+        if (pipeAt) pipe.emplace(std::string(pipeAt) == "file" ? file() : outside + "/" + pipeAt);
+        if (!make(file(), outside)) {
+            // Only making device nodes needs a privilege the test may lack.
+            EXPECT_EQ(std::string(label), "link to a character device") << std::strerror(errno);
+            continue;
+        }
+        if (linkTo) {
+            std::string to = *linkTo ? outside + "/" + linkTo : file();
+            ASSERT_EQ(::symlink(to.c_str(), file().c_str()), 0);
+        }
+        const auto folderBefore = entriesOf(folder());
+        const auto outsideBefore = entriesOf(outside);
+        std::size_t lines = log.logLines().size();
+
+        Value read;
+        auto readIt = [&] { read = defaults()->objectForKey("Active File Path"); };
+        // A named pipe must not hold the reader until someone writes to it.
+        if (pipe) {
+            EXPECT_TRUE(pipe->finishesWithoutAWriter(readIt));
+        } else {
+            readIt();
+        }
+        EXPECT_TRUE(read.isNil());
+        defaults()->setObject(Value("/a.qtz"), "Active File Path");
+        EXPECT_EQ(defaults()->stringForKey("Active File Path"), "/a.qtz");
+        EXPECT_FALSE(defaults()->synchronize());
+
+        EXPECT_EQ(entriesOf(folder()), folderBefore);
+        EXPECT_EQ(entriesOf(outside), outsideBefore);
+        ASSERT_GT(log.logLines().size(), lines);
+        const std::string line = log.logLines()[lines];
+        EXPECT_NE(line.find(file()), std::string::npos) << line;
+        EXPECT_NE(line.find("not be written"), std::string::npos) << line;
+        std::filesystem::remove(file());
+    }
+}
+
+// Runs `scenario` in a child process as a user the file permissions bind (root gives up its
+// privileges there, after handing it the home); the child's exit status, 0 meaning it held.
+int exitStatusAsAnotherUser(const orvex::test::TemporaryHome& home, const std::function<int()>& scenario) {
     pid_t child = fork();
-    ASSERT_GE(child, 0);
+    if (child < 0) return -1;
     if (child == 0) {
         if (geteuid() == 0) {
             for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {
-                if (::chown(entry.path().c_str(), 65534, 65534) != 0) _exit(10);
+                if (::lchown(entry.path().c_str(), 65534, 65534) != 0) _exit(10);
             }
             if (::chown(home.path().c_str(), 65534, 65534) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
                 _exit(11);
         }
+        _exit(scenario());
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(NSUserDefaultsTest, FileThatCanBeNeitherReadNorSetAsideIsNeverOverwritten) {
+    writeFile(file(), "user's precious bytes");
+    int status = exitStatusAsAnotherUser(home, [&] {
         ::chmod(file().c_str(), 0);
         ::chmod(folder().c_str(), 0500);
         auto d = ScreenSaverDefaults::defaultsForModuleWithName(domain);
         d->setObject(Value("x"), "A");
-        if (d->objectForKey("A") != Value("x")) _exit(12);
-        if (d->synchronize()) _exit(13);
-        if (log.logLines().empty()) _exit(14);
+        if (d->objectForKey("A") != Value("x")) return 12;
+        if (d->synchronize()) return 13;
+        if (log.logLines().empty()) return 14;
         ::chmod(folder().c_str(), 0700);
         ::chmod(file().c_str(), 0600);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(readFile(file()), "user's precious bytes");
     EXPECT_FALSE(std::filesystem::exists(file() + ".corrupt"));
+}
+
+// Only a file that was read and found malformed is set aside: one the user may not read holds their
+// settings all the same, to be had again once its permission is mended.
+TEST_F(NSUserDefaultsTest, FileTheUserMayNotReadStaysAndIsNotWritten) {
+    const std::string stored = xmlOf({{"Active File Path", Value("/home/u/Clock.qtz")}});
+    writeFile(file(), stored);
+    int status = exitStatusAsAnotherUser(home, [&] {
+        if (::chmod(file().c_str(), 0) != 0) return 20;
+        auto d = ScreenSaverDefaults::defaultsForModuleWithName(domain);
+        if (!d->objectForKey("Active File Path").isNil()) return 21;
+        d->setObject(Value(true), "Use Random Screen Saver");
+        if (!d->boolForKey("Use Random Screen Saver")) return 22;
+        if (d->synchronize()) return 23;
+        if (std::filesystem::exists(file() + ".corrupt")) return 24;
+        if (!logMentions(log, std::strerror(EACCES))) return 25;
+        if (!logMentions(log, "not be written")) return 26;
+        return ::chmod(file().c_str(), 0600) == 0 ? 0 : 27;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readFile(file()), stored);
+    EXPECT_FALSE(std::filesystem::exists(file() + ".corrupt"));
+    NSUserDefaults::resetForTesting();
+    EXPECT_EQ(defaults()->stringForKey("Active File Path"), "/home/u/Clock.qtz");
 }
 
 // Dotfile managers keep the settings elsewhere and link to them: writes go through the link.
