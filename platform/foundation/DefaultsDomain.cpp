@@ -4,6 +4,27 @@
 
 namespace foundation {
 
+namespace {
+
+std::mutex writeHookMutex;
+std::function<void()> writeHook;
+
+void runWriteHook() {
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(writeHookMutex);
+        hook = writeHook;
+    }
+    if (hook) hook();
+}
+
+}  // namespace
+
+void DefaultsDomain::setWriteHookForTesting(std::function<void()> hook) {
+    std::lock_guard lock(writeHookMutex);
+    writeHook = std::move(hook);
+}
+
 DefaultsDomain::DefaultsDomain(std::optional<std::string> name) : name_(std::move(name)) {
     loaded_ = !name_.has_value();
 }
@@ -57,11 +78,13 @@ void DefaultsDomain::autosave() {
 }
 
 void DefaultsDomain::writePendingChanges() {
+    // A write under way has taken its keys out of changedKeys_: wait for it before looking.
+    std::lock_guard writing(writeMutex_);
     {
         std::lock_guard lock(mutex_);
         if (discarded_ || changedKeys_.empty()) return;
     }
-    synchronize();
+    synchronizeWhileWriting();
 }
 
 void DefaultsDomain::discard() {
@@ -74,6 +97,10 @@ void DefaultsDomain::discard() {
 
 bool DefaultsDomain::synchronize() {
     std::lock_guard writing(writeMutex_);
+    return synchronizeWhileWriting();
+}
+
+bool DefaultsDomain::synchronizeWhileWriting() {
     DefaultsFile::Changes changes;
     std::set<std::string> written;
     Value::Dictionary snapshot;
@@ -93,6 +120,7 @@ bool DefaultsDomain::synchronize() {
         snapshot = values_;
         written.swap(changedKeys_);
     }
+    runWriteHook();
     auto everything = [&snapshot] {
         auto tree = PropertyList::fromValue(Value(snapshot), nullptr);
         return tree ? *tree : PropertyList::emptyDictionary();

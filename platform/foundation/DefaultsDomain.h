@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,14 +31,20 @@ public:
     // owned by a shared_ptr: the change schedules its write.
     void setObject(const Value& value, const std::string& key);
     bool synchronize();
-    // Writes what changed since the last write, if anything did.
+    // Writes what changed since the last write, if anything did, once a write under way has ended:
+    // when it returns, every change made before it is in the file or its write has failed.
     void writePendingChanges();
     // Forgets the changes not yet written, as a killed process would, once a write under way is done;
     // nothing is written for this object afterwards.
     void discard();
 
+    // Called by each write once it has taken the changes it writes, before it goes to the file:
+    // tests hold a write there. Set it while no write runs; nullptr removes it.
+    static void setWriteHookForTesting(std::function<void()> hook);
+
 private:
-    void loadIfNeeded();  // with mutex_ held
+    void loadIfNeeded();             // with mutex_ held
+    bool synchronizeWhileWriting();  // with writeMutex_ held
     void autosave();
 
     std::mutex writeMutex_;  // one write at a time; taken before mutex_

@@ -8,16 +8,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
+#include <semaphore>
 #include <sstream>
 #include <thread>
 
 #include "dispatch/WorkerPool.h"
+#include "foundation/DefaultsDomain.h"
 #include "foundation/NSError.h"
 #include "foundation/NSUserDefaults.h"
 #include "foundation/PropertyList.h"
@@ -628,6 +631,48 @@ TEST_F(NSUserDefaultsAutosaveConcurrency, ChangesReachTheFileTogetherSoonAfterTh
     run.advance(0.5);  // the write it made unneeded finds nothing to do
     dispatch::WorkerPool::shared().waitIdle();
     EXPECT_TRUE(log.logLines().empty());
+}
+
+// What a write-behind under way holds must be in the file when the exit flush returns: the host ends
+// with _exit straight after it. The write is held once it has taken its changes, as a slow disk would.
+TEST_F(NSUserDefaultsAutosaveConcurrency, ExitFlushWaitsForAWriteUnderWayThenWritesWhatIsPending) {
+    const std::vector<std::pair<const char*, Value::Dictionary>> changedWhileHeld{
+        {"nothing else changed", {}},
+        {"another key changed meanwhile", {{"B", Value("b")}}},
+    };
+    for (const auto& [label, later] : changedWhileHeld) {
+        SCOPED_TRACE(label);
+        NSUserDefaults::resetForTesting();
+        std::filesystem::remove_all(folder());
+        std::binary_semaphore entered(0), go(0);
+        std::atomic<bool> first{true};
+        foundation::DefaultsDomain::setWriteHookForTesting([&] {
+            if (!first.exchange(false)) return;
+            entered.release();
+            go.acquire();
+        });
+        defaults()->setObject(Value("a"), "A");
+        run.advance(foundation::DefaultsDomain::autosaveDelay);
+        ASSERT_TRUE(entered.try_acquire_for(std::chrono::seconds(30)));
+        for (const auto& [key, value] : later) defaults()->setObject(value, key);
+        go.release();
+
+        NSUserDefaults::writePendingChanges();
+        Value::Dictionary expected = later;
+        expected["A"] = Value("a");
+        EXPECT_EQ(fileContents(file()), Value(expected));
+        std::vector<std::string> temporary;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder(), ec)) {
+            if (entry.path().filename().string().find(".tmp-") != std::string::npos)
+                temporary.push_back(entry.path().filename());
+        }
+        EXPECT_EQ(temporary, std::vector<std::string>{});
+
+        dispatch::WorkerPool::shared().waitIdle();
+        foundation::DefaultsDomain::setWriteHookForTesting(nullptr);
+        run.loop().reset();
+    }
 }
 
 // Not a concurrency suite: its children start the writer thread after a fork, which ThreadSanitizer
