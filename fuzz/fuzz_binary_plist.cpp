@@ -1,5 +1,7 @@
 // Binary property lists come from settings and composition files: any bytes must read or be refused,
-// never crash nor expand past the reader's limits; what reads and is written again must read back.
+// never crash nor expand past the reader's limits (a small multiple of the input's size); what reads
+// and is written again must read back.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (reason.empty()) __builtin_trap();
         return 0;
     }
-    if (countValues(*value, BinaryPropertyListReader::maximumValues) >
-        BinaryPropertyListReader::maximumValues)
-        __builtin_trap();
+    const std::size_t allowed =
+        std::min(BinaryPropertyListReader::maximumValues, BinaryPropertyListReader::maximumExpansion * size);
+    if (countValues(*value, allowed) > allowed) __builtin_trap();
     // As a file's tree (dates in whole seconds, no nulls), written again and read back.
     auto tree = foundation::PropertyList::parse(bytes, &reason);
     if (!tree) return 0;

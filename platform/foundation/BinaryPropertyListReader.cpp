@@ -17,7 +17,13 @@ constexpr std::size_t trailerSize = 32;
 
 class Reader {
 public:
-    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+    explicit Reader(std::string_view bytes)
+        : bytes_(bytes),
+          valueLimit_(std::min(BinaryPropertyListReader::maximumValues,
+                               BinaryPropertyListReader::maximumExpansion * bytes.size())),
+          byteLimit_(std::min(BinaryPropertyListReader::maximumBytes,
+                              std::max(BinaryPropertyListReader::bytesAllowedAnyway,
+                                       BinaryPropertyListReader::maximumExpansion * bytes.size()))) {}
 
     std::optional<Value> read(std::string* reason) {
         if (!readTrailer() || !readOffsets()) return refuse(reason);
@@ -180,10 +186,16 @@ private:
         container.values += child.values;
         container.bytes += child.bytes;
         container.height = std::max(container.height, child.height + 1);
-        if (container.values > BinaryPropertyListReader::maximumValues)
-            return fail("it expands to too many values");
-        if (container.bytes > BinaryPropertyListReader::maximumBytes)
-            return fail("it expands to too many bytes");
+        if (container.values > valueLimit_) {
+            return fail(valueLimit_ == BinaryPropertyListReader::maximumValues
+                            ? "it expands to too many values"
+                            : "it expands to too many values for its size");
+        }
+        if (container.bytes > byteLimit_) {
+            return fail(byteLimit_ == BinaryPropertyListReader::maximumBytes
+                            ? "it expands to too many bytes"
+                            : "it expands to too many bytes for its size");
+        }
         return true;
     }
 
@@ -280,6 +292,7 @@ private:
     }
 
     std::string_view bytes_;
+    const std::size_t valueLimit_, byteLimit_;
     std::size_t offsetWidth_ = 0, referenceWidth_ = 0;
     std::size_t count_ = 0, top_ = 0, tableOffset_ = 0;
     std::vector<std::size_t> offsets_;

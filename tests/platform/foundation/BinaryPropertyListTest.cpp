@@ -195,6 +195,42 @@ TEST(BinaryPropertyListTest, ListsPastTheLimitsOrMalformedAreRefusedWithAReason)
     EXPECT_TRUE(PropertyList::parse(nested(255), &reason)) << reason;
 }
 
+// Sharing lets a few hundred bytes stand for a million values, which every later write would spell
+// out: a list may expand only to a small multiple of its own size.
+TEST(BinaryPropertyListTest, ListsThatExpandFarBeyondTheirSizeAreRefused) {
+    // `levels` arrays that each refer twice to the next, then one integer: 2^levels leaves.
+    auto doubling = [](int levels) {
+        std::vector<std::string> objects;
+        for (int i = 0; i < levels; ++i)
+            objects.push_back(array({static_cast<std::size_t>(i + 1), static_cast<std::size_t>(i + 1)}));
+        objects.push_back(integer(1));
+        return binaryList(objects);
+    };
+    const std::string kilobytes = std::string("\x4f\x11\xff\xff") + std::string(0xFFFF, 'x');
+    const std::vector<std::tuple<const char*, std::string, const char*>> refused{
+        {"2^16 leaves from 16 arrays", doubling(16), "too many values"},
+        {"64 kB of data used 600 times", binaryList({array(std::vector<std::size_t>(600, 1), 1), kilobytes}),
+         "too many bytes"},
+    };
+    for (const auto& [label, bytes, why] : refused) {
+        std::string reason;
+        EXPECT_FALSE(read(bytes, &reason)) << label << ": " << bytes.size() << " bytes";
+        EXPECT_NE(reason.find(why), std::string::npos) << label << ": " << reason;
+    }
+    // Leaves used many times are what writers share: each use costs a reference in the file.
+    const std::vector<std::tuple<const char*, std::string, std::size_t>> accepted{
+        {"one text used 10,000 times",
+         binaryList({array(std::vector<std::size_t>(10000, 1), 2), ascii("/a/Clock.qtz")}, 2), 10000},
+        {"2^4 leaves from 4 arrays", doubling(4), 2},
+    };
+    for (const auto& [label, bytes, topCount] : accepted) {
+        std::string reason;
+        auto value = read(bytes, &reason);
+        ASSERT_TRUE(value) << label << ": " << reason;
+        EXPECT_EQ(value->array()->size(), topCount) << label;
+    }
+}
+
 TEST(BinaryPropertyListTest, WhatATreeCannotHoldIsRefusedWhenParsed) {
     std::string reason;
     EXPECT_FALSE(PropertyList::parse(binaryList({array({1}), std::string(1, '\0')}), &reason));
