@@ -60,12 +60,16 @@ bool textAsBool(const std::string& text) {
 
 }  // namespace
 
-std::shared_ptr<NSUserDefaults> NSUserDefaults::standardUserDefaults() {
-    std::string name = hostIdentifier;
+std::string NSUserDefaults::applicationDomainName() {
     if (auto bundle = NSBundle::mainBundle()) {
         if (auto identifier = bundle->bundleIdentifier(); identifier && !identifier->empty())
-            name = *identifier;
+            return *identifier;
     }
+    return hostIdentifier;
+}
+
+std::shared_ptr<NSUserDefaults> NSUserDefaults::standardUserDefaults() {
+    std::string name = applicationDomainName();
     auto& r = registry();
     std::lock_guard lock(r.mutex);
     auto& defaults = r.standardDefaults[name];

@@ -49,6 +49,8 @@ public:
 protected:
     // The persisted domain of that name.
     explicit NSUserDefaults(std::string domainName);
+    // The name of the application's own domain, which the standard user defaults use.
+    static std::string applicationDomainName();
 
 private:
     std::shared_ptr<DefaultsDomain> domain() const;

@@ -17,6 +17,8 @@ ModuleDefaults& moduleDefaults() {
 }
 }  // namespace
 
+ScreenSaverDefaults::ScreenSaverDefaults() : NSUserDefaults(applicationDomainName()) {}
+
 ScreenSaverDefaults::ScreenSaverDefaults(std::string moduleName) : NSUserDefaults(std::move(moduleName)) {}
 
 std::shared_ptr<ScreenSaverDefaults> ScreenSaverDefaults::defaultsForModuleWithName(
