@@ -8,6 +8,7 @@
 
 #include "foundation/DefaultsDomain.h"
 #include "foundation/NSBundle.h"
+#include "foundation/NSStringEncoding.h"
 #include "foundation/PropertyList.h"
 #include "foundation/SystemLog.h"
 #include "foundation/TerminationHook.h"
@@ -116,6 +117,10 @@ void NSUserDefaults::setObject(const Value& value, const std::string& key) {
     }
     if (key.find('\0') != std::string::npos) {
         NSLog("NSUserDefaults: not storing a key that holds a NUL character");
+        return;
+    }
+    if (!isValidUTF8(key)) {
+        NSLog("NSUserDefaults: not storing a key that is not valid UTF-8");
         return;
     }
     domain()->setObject(value, key);

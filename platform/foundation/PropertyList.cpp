@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "foundation/BinaryPropertyListReader.h"
+#include "foundation/NSStringEncoding.h"
 
 namespace foundation {
 
@@ -28,6 +29,7 @@ std::optional<std::string> problemAt(const Value& value, int depth) {
             return "an object of kind " + value.description() + " is not a property-list value";
         case Value::Kind::String:
             if (value.stringPtr()->find('\0') != std::string::npos) return "a text holds a NUL character";
+            if (!isValidUTF8(*value.stringPtr())) return "a text is not valid UTF-8";
             return std::nullopt;
         case Value::Kind::Date: {
             double seconds = *value.dateValue();
@@ -43,6 +45,7 @@ std::optional<std::string> problemAt(const Value& value, int depth) {
         case Value::Kind::Dictionary:
             for (const auto& [key, item] : *value.dictionary()) {
                 if (key.find('\0') != std::string::npos) return "a key holds a NUL character";
+                if (!isValidUTF8(key)) return "a key is not valid UTF-8";
                 if (auto problem = problemAt(item, depth + 1)) return problem;
             }
             return std::nullopt;
@@ -313,6 +316,11 @@ Value PropertyList::toValue() const {
 }
 
 std::optional<std::string> PropertyList::xml(std::string* reason) const {
+    // A tree read from another program's file may hold texts that XML cannot.
+    if (auto problem = problemWithValue(toValue())) {
+        if (reason) *reason = *problem;
+        return std::nullopt;
+    }
     return written(xmlText, "the XML", reason);
 }
 

@@ -440,6 +440,9 @@ TEST_F(NSUserDefaultsTest, ValuesAPropertyListCannotHoldAreRefusedAndLogged) {
         {"null in a dictionary", Value(Value::Dictionary{{"k", Value::null()}})},
         {"text with NUL", Value(std::string("a\0b", 3))},
         {"date out of range", Value::date(1e12)},
+        {"text that is not UTF-8", Value("caf\xe9")},
+        {"key that is not UTF-8", Value(Value::Dictionary{{"\xff\xfe", Value(1)}})},
+        {"cut UTF-8 in an array", Value(Value::Array{Value("ok"), Value("\xe2\x82")})},
     };
     for (const auto& [label, value] : refused) {
         std::size_t lines = log.logLines().size();
@@ -447,7 +450,26 @@ TEST_F(NSUserDefaultsTest, ValuesAPropertyListCannotHoldAreRefusedAndLogged) {
         EXPECT_EQ(defaults()->objectForKey("Key"), Value("before")) << label;
         EXPECT_EQ(log.logLines().size(), lines + 1) << label;
     }
+    std::size_t lines = log.logLines().size();
+    defaults()->setObject(Value(1), "Clock\xe9.qtz: RSS URL");
+    EXPECT_TRUE(defaults()->objectForKey("Clock\xe9.qtz: RSS URL").isNil());
+    EXPECT_EQ(log.logLines().size(), lines + 1);
     EXPECT_TRUE(defaults()->synchronize());
+}
+
+// Texts in an XML property list are UTF-8: one that is not, left in the file by another program,
+// is never written back; the file stays as it is and the change waits, logged.
+TEST_F(NSUserDefaultsTest, TextsThatAreNotUTF8AreNeverWrittenIntoTheFile) {
+    const std::string theirs =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+        "\t<key>Theirs</key>\n\t<string>caf\xe9</string>\n</dict>\n</plist>\n";
+    writeFile(file(), theirs);
+    if (!PropertyList::parse(theirs, nullptr)) GTEST_SKIP() << "the XML reader refuses such files itself";
+    defaults()->setObject(Value("/a/Clock.qtz"), "Active File Path");
+    EXPECT_FALSE(defaults()->synchronize());
+    EXPECT_EQ(readFile(file()), theirs);
+    EXPECT_TRUE(logMentions(log, "not valid UTF-8"));
+    EXPECT_EQ(defaults()->stringForKey("Active File Path"), "/a/Clock.qtz");
 }
 
 TEST_F(NSUserDefaultsTest, FlagsAndTextsReadAsThePlatformReadsThem) {
