@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "foundation/BinaryPropertyListReader.h"
+#include "foundation/BinaryPropertyListWriter.h"
 #include "foundation/NSStringEncoding.h"
 
 namespace foundation {
@@ -18,7 +19,7 @@ namespace {
 constexpr double earliestDate = std::numeric_limits<std::int32_t>::min();
 constexpr double latestDate = std::numeric_limits<std::int32_t>::max();
 
-std::optional<std::string> problemAt(const Value& value, int depth) {
+std::optional<std::string> problemAt(const Value& value, int depth, PropertyList::Dates dates) {
     if (depth > PropertyList::maximumDepth) return "it is nested too deeply";
     switch (value.kind()) {
         case Value::Kind::Nil:
@@ -33,20 +34,21 @@ std::optional<std::string> problemAt(const Value& value, int depth) {
             return std::nullopt;
         case Value::Kind::Date: {
             double seconds = *value.dateValue();
+            if (dates == PropertyList::Dates::Any) return std::nullopt;
             if (!(seconds >= earliestDate && seconds < latestDate + 1))
                 return "a date is out of the storable range";
             return std::nullopt;
         }
         case Value::Kind::Array:
             for (const auto& item : *value.array()) {
-                if (auto problem = problemAt(item, depth + 1)) return problem;
+                if (auto problem = problemAt(item, depth + 1, dates)) return problem;
             }
             return std::nullopt;
         case Value::Kind::Dictionary:
             for (const auto& [key, item] : *value.dictionary()) {
                 if (key.find('\0') != std::string::npos) return "a key holds a NUL character";
                 if (!isValidUTF8(key)) return "a key is not valid UTF-8";
-                if (auto problem = problemAt(item, depth + 1)) return problem;
+                if (auto problem = problemAt(item, depth + 1, dates)) return problem;
             }
             return std::nullopt;
         default:
@@ -214,13 +216,7 @@ bool sameValue(const Value& a, const Value& b) {
 }
 
 std::optional<std::string> binaryBytes(plist_t node) {
-    char* bytes = nullptr;
-    std::uint32_t length = 0;
-    plist_to_bin(node, &bytes, &length);
-    if (!bytes) return std::nullopt;
-    std::string out(bytes, length);
-    plist_to_bin_free(bytes);
-    return out;
+    return BinaryPropertyListWriter::write(valueFromNode(node), nullptr);
 }
 
 std::optional<std::string> xmlText(plist_t node) {
@@ -264,8 +260,8 @@ std::optional<PropertyList> PropertyList::fromValue(const Value& value, std::str
     return PropertyList(nodeFromValue(value));
 }
 
-std::optional<std::string> PropertyList::problemWithValue(const Value& value) {
-    return problemAt(value, 1);
+std::optional<std::string> PropertyList::problemWithValue(const Value& value, Dates dates) {
+    return problemAt(value, 1, dates);
 }
 
 PropertyList PropertyList::emptyDictionary() {

@@ -22,8 +22,11 @@ public:
     // The tree of a value; nullopt with a reason when the value holds something a property list
     // cannot carry faithfully (objects, nil or null, texts with NUL, dates out of range...).
     static std::optional<PropertyList> fromValue(const Value& value, std::string* reason);
-    // Only the check of fromValue.
-    static std::optional<std::string> problemWithValue(const Value& value);
+    // Which dates a check lets through: those a tree holds (whole seconds that fit in 32 bits, as
+    // libplist keeps them) or any, as the binary format keeps a date as a 64-bit float.
+    enum class Dates { OfATree, Any };
+    // Only the check of fromValue, or of a writer that takes any date.
+    static std::optional<std::string> problemWithValue(const Value& value, Dates dates = Dates::OfATree);
     static PropertyList emptyDictionary();
 
     PropertyList(PropertyList&& other) noexcept;
@@ -43,7 +46,7 @@ public:
     // not reproduce it.
     std::optional<std::string> xml(std::string* reason) const;
     // The binary format ("bplist00") of the tree, checked the same way. Dates keep whole seconds, as in
-    // XML.
+    // XML; BinaryPropertyListWriter writes values with their dates whole.
     std::optional<std::string> binary(std::string* reason) const;
 
 private:

@@ -1,7 +1,7 @@
 #include "Kq/Classes/KqShorthands+PropertyList.h"
 #include "foundation/AtomicFile.h"
+#include "foundation/BinaryPropertyListWriter.h"
 #include "foundation/NSURL.h"
-#include "foundation/PropertyList.h"
 #include "foundation/StandardOutput.h"
 
 namespace kq {
@@ -17,9 +17,7 @@ bool refused(const std::string& reason) {
 
 bool writeAsBinary(const foundation::Value::Dictionary& dictionary, const std::string& to) {
     std::string reason;
-    auto list = foundation::PropertyList::fromValue(foundation::Value(dictionary), &reason);
-    if (!list) return refused(reason);
-    auto bytes = list->binary(&reason);
+    auto bytes = foundation::BinaryPropertyListWriter::write(foundation::Value(dictionary), &reason);
     if (!bytes) return refused(reason);
     if (!foundation::AtomicFile::write(foundation::NSURL::fileURLWithPath(to)->path(), *bytes, 0644,
                                        &reason)) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <plist/plist.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -6,6 +7,7 @@
 #include <sstream>
 
 #include "Kq/Classes/KqShorthands.h"
+#include "foundation/BinaryPropertyListReader.h"
 #include "foundation/PropertyList.h"
 #include "support/LogCapture.h"
 #include "support/TemporaryHome.h"
@@ -35,7 +37,100 @@ protected:
                                  {"Bytes", Value::data({1, 2, 3})}};
 };
 
+// libplist's reading of a binary list, as the XML text it writes of it; nullopt when it refuses it.
+std::optional<std::string> libplistReading(const std::string& bytes) {
+    plist_t node = nullptr;
+    plist_from_bin(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &node);
+    if (!node) return std::nullopt;
+    char* xml = nullptr;
+    std::uint32_t length = 0;
+    plist_to_xml(node, &xml, &length);
+    plist_free(node);
+    if (!xml) return std::nullopt;
+    std::string text(xml, length);
+    plist_to_xml_free(xml);
+    return text;
+}
+
+// The date libplist reads from a binary list holding one under "Date", in seconds since 2001.
+std::optional<double> libplistDate(const std::string& bytes) {
+    plist_t node = nullptr;
+    plist_from_bin(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &node);
+    if (!node) return std::nullopt;
+    std::optional<double> date;
+    plist_t item = plist_dict_get_item(node, "Date");
+    if (item && plist_get_node_type(item) == PLIST_DATE) {
+        std::int32_t seconds = 0, microseconds = 0;
+        plist_get_date_val(item, &seconds, &microseconds);
+        date = seconds + microseconds / 1e6;
+    }
+    plist_free(node);
+    return date;
+}
+
 }  // namespace
+
+// The format keeps a date as a 64-bit float of seconds since 2001: any date goes in exactly.
+TEST_F(KqWriteAsBinaryTest, DatesAreWrittenExactlyAcrossTheWholeRange) {
+    const std::vector<std::pair<const char*, double>> dates{
+        {"a quarter of a second past", 700000000.25},
+        {"a microsecond before 2001", -0.000001},
+        {"1905, before what 32 bits of seconds hold", -3000000000.0},
+        {"2096, after what 32 bits of seconds hold", 3000000000.0},
+        {"year 1", -63113904000.0},
+        {"year 4001, with a fraction", 63113904000.5},
+        {"the smallest fraction", 5e-324},
+    };
+    for (const auto& [label, seconds] : dates) {
+        SCOPED_TRACE(label);
+        ASSERT_TRUE(kq::writeAsBinary(Value::Dictionary{{"Date", Value::date(seconds)}}, path));
+        const std::string bytes = contents(path);
+        std::string reason;
+        auto read = foundation::BinaryPropertyListReader::read(bytes, &reason);
+        ASSERT_TRUE(read) << reason;
+        ASSERT_TRUE((*read)["Date"].dateValue());
+        EXPECT_EQ(*(*read)["Date"].dateValue(), seconds);
+        // libplist hands dates out as 32-bit seconds and a count of microseconds that loses the sign
+        // of a fraction: compare where that reaches.
+        auto theirs = libplistDate(bytes);
+        ASSERT_TRUE(theirs) << "libplist does not read a date";
+        if (seconds >= 0 && seconds < 2e9) {
+            EXPECT_NEAR(*theirs, seconds, 1e-6);
+        }
+    }
+    EXPECT_TRUE(capture.outputLines().empty());
+}
+
+// Every kind, lengths past the short forms, texts past ASCII: our reader and libplist's read the same.
+TEST_F(KqWriteAsBinaryTest, WhatIsWrittenReadsBackTheSameInOurReaderAndLibplists) {
+    Value::Array many;
+    for (int i = 0; i < 300; ++i)
+        many.push_back(Value(i % 7 == 0 ? Value(-i * 100003LL) : Value(i * 1000003LL)));
+    Value::Dictionary all = dictionary;
+    all["Long text, past the short lengths"] = Value(std::string(70000, 'x'));
+    all["Unicode"] = Value("Ünïcode & 😀 <markup> ω");
+    all["Empty"] = Value("");
+    all["Many"] = Value(many);
+    all["Large numbers"] = Value(Value::Array{
+        Value(255), Value(256), Value(65535), Value(65536), Value(4294967295LL), Value(4294967296LL),
+        Value(-1), Value(-9223372036854775807LL - 1), Value(9223372036854775807LL)});
+    all["Doubles"] = Value(Value::Array{Value(0.1), Value(-2.5e300), Value(1e-310)});
+    all["Off"] = Value(false);
+    all["Whole-second date"] = Value::date(700000000.0);
+    all["Empty collections"] = Value(Value::Array{Value(Value::Array{}), Value(Value::Dictionary{})});
+    ASSERT_TRUE(kq::writeAsBinary(all, path));
+    const std::string bytes = contents(path);
+    std::string reason;
+    auto ours = foundation::BinaryPropertyListReader::read(bytes, &reason);
+    ASSERT_TRUE(ours) << reason;
+    EXPECT_EQ(*ours, Value(all));
+
+    auto xml = libplistReading(bytes);
+    ASSERT_TRUE(xml) << "libplist refuses the list";
+    auto theirs = foundation::PropertyList::parse(*xml, &reason);
+    ASSERT_TRUE(theirs) << reason;
+    EXPECT_EQ(theirs->toValue(), Value(all));
+}
 
 TEST_F(KqWriteAsBinaryTest, WritesABinaryListThatReadsBack) {
     ASSERT_TRUE(kq::writeAsBinary(dictionary, path));
