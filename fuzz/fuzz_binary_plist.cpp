@@ -1,6 +1,6 @@
 // Binary property lists come from settings and composition files: any bytes must read or be refused,
 // never crash nor expand past the reader's limits (a small multiple of the input's size); what reads
-// and is written again must read back.
+// must be written again and read back the same.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -44,14 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t allowed =
         std::min(BinaryPropertyListReader::maximumValues, BinaryPropertyListReader::maximumExpansion * size);
     if (countValues(*value, allowed) > allowed) __builtin_trap();
-    // As a file's tree (dates in whole seconds, no nulls), written again and read back.
+    // As a file's tree (dates in whole seconds, no nulls): whatever reads can be written again, and
+    // binary() itself checks that what it wrote reads back the same.
     auto tree = foundation::PropertyList::parse(bytes, &reason);
     if (!tree) return 0;
-    if (auto written = tree->binary(&reason)) {
-        auto again = foundation::PropertyList::parse(*written, &reason);
-        if (!again || countValues(again->toValue(), BinaryPropertyListReader::maximumValues) !=
-                          countValues(tree->toValue(), BinaryPropertyListReader::maximumValues))
-            __builtin_trap();
-    }
+    if (!tree->binary(&reason)) __builtin_trap();
     return 0;
 }

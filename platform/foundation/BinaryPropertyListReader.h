@@ -22,7 +22,7 @@ public:
     static constexpr std::size_t maximumBytes = std::size_t{64} << 20;
     // Values, and bytes of texts and data, that the expanded tree may hold per byte of the list; lists
     // of under a megabyte may expand to a megabyte of texts and data all the same.
-    static constexpr std::size_t maximumExpansion = 16;
+    static constexpr std::size_t maximumExpansion = 8;
     static constexpr std::size_t bytesAllowedAnyway = std::size_t{1} << 20;
     // Levels of the tree, a leaf being one.
     static constexpr int maximumDepth = 256;
