@@ -4,8 +4,8 @@
 #include "appkit/NSGraphics.h"
 #include "appkit/NSImage.h"
 
-quartz::CGWindowCaptureService HeadlessScreenCapture::service(WindowList windows) {
-    return [windows = std::move(windows)](appkit::NSRect rect) -> std::shared_ptr<quartz::CGImage> {
+coregraphics::CGWindowCaptureService HeadlessScreenCapture::service(WindowList windows) {
+    return [windows = std::move(windows)](appkit::NSRect rect) -> std::shared_ptr<coregraphics::CGImage> {
         auto screenImage = appkit::NSImage::initWithSize(rect.size);
         screenImage->lockFocus();
         appkit::NSColor::colorWithRed(0, 0, 0, 1)->set();
@@ -21,6 +21,7 @@ quartz::CGWindowCaptureService HeadlessScreenCapture::service(WindowList windows
                 foundation::Value());
         }
         screenImage->unlockFocus();
-        return quartz::CGImage::imageWithBitmap(screenImage->bitmapRepresentation().get());
+        auto bitmap = screenImage->bitmapRepresentation();
+        return bitmap ? bitmap->CGImage() : nullptr;
     };
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "X11ScreenList.h"
+#include "appkit/NSBitmapImageRep.h"
 
 namespace {
 
@@ -44,8 +45,8 @@ bool isNativeRGB24(const XImage& image) {
 
 }  // namespace
 
-std::shared_ptr<quartz::CGImage> X11ScreenCapture::readRoot(X11Connection& connection, int x, int y,
-                                                            int width, int height) {
+std::shared_ptr<coregraphics::CGImage> X11ScreenCapture::readRoot(X11Connection& connection, int x, int y,
+                                                                  int width, int height) {
     Display* display = connection.display();
     if (!appkit::NSBitmapImageRep::isAcceptableSize(width, height) || width <= 0 || height <= 0)
         return nullptr;
@@ -95,18 +96,18 @@ std::shared_ptr<quartz::CGImage> X11ScreenCapture::readRoot(X11Connection& conne
         }
         if (image) XDestroyImage(image);
     }
-    auto result = ok ? std::make_shared<quartz::CGImage>(surface) : nullptr;
+    auto result = ok ? std::make_shared<coregraphics::CGImage>(surface) : nullptr;
     cairo_surface_destroy(surface);
     return result;
 }
 
-quartz::CGWindowCaptureService X11ScreenCapture::open(const std::string& display, std::string& error) {
+coregraphics::CGWindowCaptureService X11ScreenCapture::open(const std::string& display, std::string& error) {
     std::shared_ptr<X11Connection> connection = X11Connection::open(display, error);
     if (!connection) return {};
     auto monitors = X11ScreenList::monitors(*connection);
     const X11Monitor primary = monitors.empty() ? X11Monitor{} : monitors.front();
     auto mutex = std::make_shared<std::mutex>();
-    return [connection, primary, mutex](appkit::NSRect rect) -> std::shared_ptr<quartz::CGImage> {
+    return [connection, primary, mutex](appkit::NSRect rect) -> std::shared_ptr<coregraphics::CGImage> {
         // Screen points, origin bottom left of the primary monitor, to root pixels, origin top left.
         const double left = rect.minX() + primary.x;
         const double top = primary.y + primary.height - rect.maxY();

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "X11Connection.h"
-#include "quartz/CGWindowList.h"
+#include "coregraphics/CGWindowList.h"
 
 // The library's screen capture on an X server: reads the root window (XGetImage) in the rectangle
 // asked for, global screen points turned into root coordinates from the primary monitor, as the host
@@ -13,9 +13,9 @@ class X11ScreenCapture {
 public:
     // The service for a connection of its own to `display` ("" for $DISPLAY); an empty service, with
     // `error` set, when the server cannot be reached.
-    static quartz::CGWindowCaptureService open(const std::string& display, std::string& error);
+    static coregraphics::CGWindowCaptureService open(const std::string& display, std::string& error);
     // The pixels of root-window area (x, y, width, height), rows top to bottom; nullptr when the
     // server gives none.
-    static std::shared_ptr<quartz::CGImage> readRoot(X11Connection& connection, int x, int y, int width,
-                                                     int height);
+    static std::shared_ptr<coregraphics::CGImage> readRoot(X11Connection& connection, int x, int y, int width,
+                                                           int height);
 };

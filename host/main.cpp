@@ -246,10 +246,10 @@ int main(int argc, char** argv) {
     // What the library's screen capture reads: the X server's screens, or the views' last frames.
     if (presentation) {
         std::string captureError;
-        quartz::CGWindowListSetCaptureService(
+        coregraphics::CGWindowListSetCaptureService(
             X11ScreenCapture::open(presentationRequest(*options).display, captureError));
     } else {
-        quartz::CGWindowListSetCaptureService(HeadlessScreenCapture::service([&hosted] {
+        coregraphics::CGWindowListSetCaptureService(HeadlessScreenCapture::service([&hosted] {
             std::vector<std::shared_ptr<appkit::NSWindow>> windows;
             for (const auto& h : hosted) windows.push_back(h.window);
             return windows;

@@ -11,14 +11,14 @@ namespace appkit {
 
 namespace {
 
-cairo_matrix_t toCairo(const quartz::CGAffineTransform& t) {
+cairo_matrix_t toCairo(const coregraphics::CGAffineTransform& t) {
     cairo_matrix_t m;
     cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
     return m;
 }
 
-quartz::CGAffineTransform fromCairo(const cairo_matrix_t& m) {
-    return quartz::CGAffineTransform{m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+coregraphics::CGAffineTransform fromCairo(const cairo_matrix_t& m) {
+    return coregraphics::CGAffineTransform{m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
 }
 
 }  // namespace

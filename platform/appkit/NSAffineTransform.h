@@ -1,7 +1,7 @@
 #pragma once
 
 #include "appkit/NSGeometry.h"
-#include "quartz/CGAffineTransform.h"
+#include "coregraphics/CGAffineTransform.h"
 
 namespace appkit {
 
@@ -21,10 +21,10 @@ public:
     // Appends the transform to the current context's, so what is drawn next goes through it.
     void concat() const;
 
-    const quartz::CGAffineTransform& transformStruct() const { return m_; }
+    const coregraphics::CGAffineTransform& transformStruct() const { return m_; }
 
 private:
-    quartz::CGAffineTransform m_;
+    coregraphics::CGAffineTransform m_;
 };
 
 }  // namespace appkit

@@ -33,11 +33,6 @@ cairo_status_t appendToBytes(void* closure, const unsigned char* data, unsigned 
 
 }  // namespace
 
-bool NSBitmapImageRep::isAcceptableSize(std::int64_t width, std::int64_t height) {
-    return width >= 0 && height >= 0 && width <= kMaxSide && height <= kMaxSide &&
-           width * height <= kMaxPixels;
-}
-
 int NSBitmapImageRep::pixelExtent(double points) {
     if (!(points > 0) || !std::isfinite(points)) return 0;
     if (points > kMaxSide) return kMaxSide + 1;
@@ -138,6 +133,10 @@ std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::initWithCairoSurface(_cairo_
     return rep;
 }
 
+std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::initWithCGImage(const coregraphics::CGImage& image) {
+    return initWithCairoSurface(image.cairoSurface());
+}
+
 std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::initWithFocusedViewRect(NSRect rect) {
     NSGraphicsContext* context = NSGraphicsContext::currentContext();
     if (!context) return nullptr;
@@ -183,6 +182,13 @@ std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::copy() const {
     auto rep = initWithCairoSurface(surface_);
     if (rep) rep->setSize(size());
     return rep;
+}
+
+std::shared_ptr<coregraphics::CGImage> NSBitmapImageRep::CGImage() const {
+    // The image keeps its own reference on the copy's pixels once the copy is gone.
+    auto own = copy();
+    if (!own) return nullptr;
+    return std::make_shared<coregraphics::CGImage>(own->cairoSurface());
 }
 
 NSBitmapImageRep::NSBitmapImageRep(_cairo_surface* surface)

@@ -7,6 +7,7 @@
 
 #include "appkit/NSGeometry.h"
 #include "appkit/NSImageRep.h"
+#include "coregraphics/CGImage.h"
 
 struct _cairo_surface;
 
@@ -22,9 +23,9 @@ struct RGBAPixels {
 // focus drawing draws into.
 class NSBitmapImageRep : public NSImageRep {
 public:
-    // Largest side and pixel count a bitmap may have; larger requests are refused.
-    static constexpr int kMaxSide = 32767;
-    static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
+    // Largest side and pixel count a bitmap may have (an image's); larger requests are refused.
+    static constexpr int kMaxSide = coregraphics::CGImage::kMaxSide;
+    static constexpr std::int64_t kMaxPixels = coregraphics::CGImage::kMaxPixels;
 
     // A fully transparent bitmap; nullptr when the size is refused.
     static std::shared_ptr<NSBitmapImageRep> imageRepWithPixelsWide(int width, int height);
@@ -36,7 +37,9 @@ public:
     static std::shared_ptr<NSBitmapImageRep> imageRepSharingPixels(const NSBitmapImageRep& other);
     // A bitmap holding the given pixels; nullptr when they are inconsistent or the size is refused.
     static std::shared_ptr<NSBitmapImageRep> imageRepWithPixels(const RGBAPixels& pixels);
-    static bool isAcceptableSize(std::int64_t width, std::int64_t height);
+    static bool isAcceptableSize(std::int64_t width, std::int64_t height) {
+        return coregraphics::CGImage::isAcceptableSize(width, height);
+    }
     // The pixels a side of `points` takes: the ceiling, after a side within float error of a whole number
     // is taken as that number (200.00000000000006 is 200); 0 for none, kMaxSide + 1 past the cap.
     static int pixelExtent(double points);
@@ -45,6 +48,8 @@ public:
     static std::shared_ptr<NSBitmapImageRep> initWithFocusedViewRect(NSRect rect);
     // A bitmap of the pixels of a (Quartz) image surface; nullptr for none.
     static std::shared_ptr<NSBitmapImageRep> initWithCairoSurface(_cairo_surface* surface);
+    // A new bitmap holding a copy of the image's pixels.
+    static std::shared_ptr<NSBitmapImageRep> initWithCGImage(const coregraphics::CGImage& image);
 
     ~NSBitmapImageRep() override;
     int pixelsWide() const override;
@@ -53,6 +58,8 @@ public:
     std::shared_ptr<NSBitmapImageRep> bitmapImageRep() const override;
     // A new bitmap with the same pixels and size, sharing nothing with this one.
     std::shared_ptr<NSBitmapImageRep> copy() const;
+    // An image of a copy of the pixels; nullptr when they cannot be copied.
+    std::shared_ptr<coregraphics::CGImage> CGImage() const;
 
     _cairo_surface* cairoSurface() const { return surface_; }
     // Before drawing into the pixels: when another bitmap or image still shows them, they become a

@@ -5,10 +5,7 @@
 namespace appkit {
 
 std::string NSStringFromRect(NSRect rect) {
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "{{%g, %g}, {%g, %g}}", rect.origin.x, rect.origin.y,
-                  rect.size.width, rect.size.height);
-    return buffer;
+    return coregraphics::CGRectDescription(rect);
 }
 
 std::string NSStringFromSize(NSSize size) {

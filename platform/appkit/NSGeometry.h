@@ -2,33 +2,15 @@
 
 #include <string>
 
+#include "coregraphics/CGGeometry.h"
+
 namespace appkit {
 
-using CGFloat = double;
-
-struct NSPoint {
-    CGFloat x = 0, y = 0;
-    bool operator==(const NSPoint&) const = default;
-};
-
-struct NSSize {
-    CGFloat width = 0, height = 0;
-    bool operator==(const NSSize&) const = default;
-};
-
-// Origin bottom left, as the platform's views use.
-struct NSRect {
-    NSPoint origin;
-    NSSize size;
-    bool operator==(const NSRect&) const = default;
-    CGFloat minX() const { return origin.x; }
-    CGFloat minY() const { return origin.y; }
-    CGFloat maxX() const { return origin.x + size.width; }
-    CGFloat maxY() const { return origin.y + size.height; }
-    CGFloat width() const { return size.width; }
-    CGFloat height() const { return size.height; }
-    bool isEmpty() const { return !(size.width > 0 && size.height > 0); }
-};
+// The platform's points, sizes and rectangles are Core Graphics' own.
+using CGFloat = coregraphics::CGFloat;
+using NSPoint = coregraphics::CGPoint;
+using NSSize = coregraphics::CGSize;
+using NSRect = coregraphics::CGRect;
 
 // Distances inward from each edge.
 struct NSEdgeInsets {

@@ -13,10 +13,10 @@
 #include "appkit/ImageDrawing.h"
 #include "appkit/NSGraphicsContext.h"
 #include "appkit/TIFFWriter.h"
+#include "coregraphics/CGImage.h"
 #include "foundation/InputFile.h"
 #include "foundation/NSBundle.h"
 #include "foundation/SystemLog.h"
-#include "quartz/CGImage.h"
 
 namespace appkit {
 
@@ -86,9 +86,9 @@ std::shared_ptr<NSImage> NSImage::initWithBitmapImageRep(std::shared_ptr<NSBitma
     return image;
 }
 
-std::shared_ptr<NSImage> NSImage::initWithCGImage(const std::shared_ptr<quartz::CGImage>& image,
+std::shared_ptr<NSImage> NSImage::initWithCGImage(const std::shared_ptr<coregraphics::CGImage>& image,
                                                   NSSize size) {
-    auto bitmap = image ? image->bitmapCopy() : nullptr;
+    auto bitmap = image ? NSBitmapImageRep::initWithCGImage(*image) : nullptr;
     if (!bitmap) return nullptr;
     auto result = initWithBitmapImageRep(bitmap);
     if (size.width > 0 && size.height > 0) result->setSize(size);

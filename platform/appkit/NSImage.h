@@ -13,7 +13,7 @@
 #include "foundation/NSObject.h"
 #include "foundation/Value.h"
 
-namespace quartz {
+namespace coregraphics {
 class CGImage;
 }
 
@@ -41,7 +41,7 @@ public:
     static std::shared_ptr<NSImage> initWithBitmapImageRep(std::shared_ptr<NSBitmapImageRep> rep);
     // An image holding a copy of the Quartz image's pixels, of `size` in points (NSZeroSize: its
     // pixel size); nullptr for no image.
-    static std::shared_ptr<NSImage> initWithCGImage(const std::shared_ptr<quartz::CGImage>& image,
+    static std::shared_ptr<NSImage> initWithCGImage(const std::shared_ptr<coregraphics::CGImage>& image,
                                                     NSSize size);
 
     ~NSImage() override;

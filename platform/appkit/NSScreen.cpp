@@ -1,8 +1,10 @@
 #include "appkit/NSScreen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
+#include "coregraphics/CGWindowList.h"
 #include "coregraphics/DisplayRegistry.h"
 
 namespace appkit {
@@ -17,6 +19,24 @@ struct ScreenList {
 ScreenList& screenList() {
     static ScreenList* list = new ScreenList();
     return *list;
+}
+
+NSRect unionOfScreens(const std::vector<std::shared_ptr<NSScreen>>& screens) {
+    NSRect all{};
+    bool first = true;
+    for (const auto& screen : screens) {
+        const NSRect f = screen->frame();
+        if (f.isEmpty()) continue;
+        if (first) {
+            all = f;
+            first = false;
+            continue;
+        }
+        const double x0 = std::min(all.minX(), f.minX()), y0 = std::min(all.minY(), f.minY());
+        const double x1 = std::max(all.maxX(), f.maxX()), y1 = std::max(all.maxY(), f.maxY());
+        all = NSMakeRect(x0, y0, x1 - x0, y1 - y0);
+    }
+    return all;
 }
 
 }  // namespace
@@ -34,6 +54,8 @@ void NSScreen::setScreens(std::vector<std::shared_ptr<NSScreen>> screens) {
     auto& list = screenList();
     std::lock_guard lock(list.mutex);
     list.screens = std::move(screens);
+    // A capture of every screen covers them all.
+    coregraphics::CGWindowListSetScreensBounds(unionOfScreens(list.screens));
 }
 
 std::shared_ptr<NSScreen> NSScreen::mainScreen() {

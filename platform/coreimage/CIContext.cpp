@@ -13,9 +13,10 @@ std::shared_ptr<appkit::NSBitmapImageRep> CIContext::render(const CIImage& image
     return CIRecipe::render(*image.recipe(), rect);
 }
 
-std::shared_ptr<quartz::CGImage> CIContext::createCGImage(const CIImage& image, appkit::NSRect rect) const {
+std::shared_ptr<coregraphics::CGImage> CIContext::createCGImage(const CIImage& image,
+                                                                appkit::NSRect rect) const {
     auto bitmap = render(image, rect);
-    return bitmap ? std::make_shared<quartz::CGImage>(bitmap->cairoSurface()) : nullptr;
+    return bitmap ? std::make_shared<coregraphics::CGImage>(bitmap->cairoSurface()) : nullptr;
 }
 
 }  // namespace coreimage

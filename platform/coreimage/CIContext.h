@@ -4,8 +4,8 @@
 
 #include "appkit/NSBitmapImageRep.h"
 #include "appkit/NSGeometry.h"
+#include "coregraphics/CGImage.h"
 #include "coreimage/CIImage.h"
-#include "quartz/CGImage.h"
 
 namespace coreimage {
 
@@ -17,7 +17,7 @@ public:
     // The image's pixels in `rect`; nullptr (logged) for an infinite or too large rectangle, or when
     // the recipe cannot be evaluated.
     std::shared_ptr<appkit::NSBitmapImageRep> render(const CIImage& image, appkit::NSRect rect) const;
-    std::shared_ptr<quartz::CGImage> createCGImage(const CIImage& image, appkit::NSRect rect) const;
+    std::shared_ptr<coregraphics::CGImage> createCGImage(const CIImage& image, appkit::NSRect rect) const;
 };
 
 }  // namespace coreimage

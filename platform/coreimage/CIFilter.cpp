@@ -3,11 +3,11 @@
 #include <array>
 #include <cmath>
 
+#include "coregraphics/CGGeometry.h"
 #include "coreimage/CICodeGenerator.h"
 #include "coreimage/CIColor.h"
 #include "coreimage/CIRecipe.h"
 #include "coreimage/CIVector.h"
-#include "quartz/CGGeometry.h"
 
 namespace coreimage {
 
@@ -102,7 +102,7 @@ std::shared_ptr<CIImage> CIFilter::outputImage() const {
         auto it = inputs_.find("inputRectangle");
         auto vector = it == inputs_.end() ? nullptr : it->second.objectAs<CIVector>();
         return wrapped(
-            CIRecipe::crop(input->recipe(), vector ? vector->CGRectValue() : quartz::CGRectInfinite));
+            CIRecipe::crop(input->recipe(), vector ? vector->CGRectValue() : coregraphics::CGRectInfinite));
     }
     if (name_ == "CISourceOverCompositing") {
         auto background = image(kCIInputBackgroundImageKey);

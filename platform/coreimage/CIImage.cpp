@@ -50,7 +50,8 @@ std::shared_ptr<CIImage> CIImage::imageByCroppingToRect(appkit::NSRect rect) con
     return wrapped(CIRecipe::crop(recipe_, rect));
 }
 
-std::shared_ptr<CIImage> CIImage::imageByApplyingTransform(const quartz::CGAffineTransform& transform) const {
+std::shared_ptr<CIImage> CIImage::imageByApplyingTransform(
+    const coregraphics::CGAffineTransform& transform) const {
     return wrapped(CIRecipe::transform(recipe_, transform));
 }
 
@@ -61,7 +62,7 @@ std::shared_ptr<CIImage> CIImage::imageBySamplingNearest() const {
 std::string CIImage::description() const {
     const appkit::NSRect e = extent();
     char buffer[160];
-    if (quartz::CGRectIsInfinite(e)) {
+    if (coregraphics::CGRectIsInfinite(e)) {
         std::snprintf(buffer, sizeof buffer, "<CIImage %p extent [infinite]>",
                       static_cast<const void*>(this));
     } else {

@@ -5,10 +5,10 @@
 
 #include "appkit/NSBitmapImageRep.h"
 #include "appkit/NSGeometry.h"
+#include "coregraphics/CGAffineTransform.h"
+#include "coregraphics/CGGeometry.h"
 #include "foundation/NSObject.h"
 #include "foundation/Value.h"
-#include "quartz/CGAffineTransform.h"
-#include "quartz/CGGeometry.h"
 
 namespace coreimage {
 
@@ -17,7 +17,7 @@ class CIRecipe;
 
 // An image as a recipe: where its pixels come from and what is done to them. Nothing is computed
 // until a context renders it. Its extent is in pixels, origin bottom left; a generator's is infinite
-// (quartz::CGRectInfinite), and such an image is never rendered whole.
+// (coregraphics::CGRectInfinite), and such an image is never rendered whole.
 class CIImage : public foundation::NSObject {
 public:
     explicit CIImage(std::shared_ptr<const CIRecipe> recipe);
@@ -35,7 +35,7 @@ public:
     std::shared_ptr<CIImage> imageByClampingToExtent() const;
     std::shared_ptr<CIImage> imageByCroppingToRect(appkit::NSRect rect) const;
     // nullptr for a transform that is not invertible or not finite.
-    std::shared_ptr<CIImage> imageByApplyingTransform(const quartz::CGAffineTransform& transform) const;
+    std::shared_ptr<CIImage> imageByApplyingTransform(const coregraphics::CGAffineTransform& transform) const;
     // Transforms keep hard pixel edges.
     std::shared_ptr<CIImage> imageBySamplingNearest() const;
 

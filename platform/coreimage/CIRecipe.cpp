@@ -7,8 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "coregraphics/CGGeometry.h"
 #include "foundation/SystemLog.h"
-#include "quartz/CGGeometry.h"
 
 namespace coreimage {
 
@@ -103,7 +103,8 @@ std::optional<PixelArea> intersection(const PixelArea& a, const PixelArea& b) {
 }
 
 NSRect unionRect(const NSRect& a, const NSRect& b) {
-    if (quartz::CGRectIsInfinite(a) || quartz::CGRectIsInfinite(b)) return quartz::CGRectInfinite;
+    if (coregraphics::CGRectIsInfinite(a) || coregraphics::CGRectIsInfinite(b))
+        return coregraphics::CGRectInfinite;
     if (a.isEmpty()) return b;
     if (b.isEmpty()) return a;
     const double x0 = std::min(a.minX(), b.minX()), y0 = std::min(a.minY(), b.minY());
@@ -111,16 +112,16 @@ NSRect unionRect(const NSRect& a, const NSRect& b) {
 }
 
 NSRect intersectRect(const NSRect& a, const NSRect& b) {
-    if (quartz::CGRectIsInfinite(a)) return b;
-    if (quartz::CGRectIsInfinite(b)) return a;
+    if (coregraphics::CGRectIsInfinite(a)) return b;
+    if (coregraphics::CGRectIsInfinite(b)) return a;
     const double x0 = std::max(a.minX(), b.minX()), y0 = std::max(a.minY(), b.minY());
     const double x1 = std::min(a.maxX(), b.maxX()), y1 = std::min(a.maxY(), b.maxY());
     if (!(x1 > x0 && y1 > y0)) return appkit::NSZeroRect;
     return appkit::NSMakeRect(x0, y0, x1 - x0, y1 - y0);
 }
 
-NSRect transformedRect(const NSRect& r, const quartz::CGAffineTransform& t) {
-    if (quartz::CGRectIsInfinite(r)) return r;
+NSRect transformedRect(const NSRect& r, const coregraphics::CGAffineTransform& t) {
+    if (coregraphics::CGRectIsInfinite(r)) return r;
     const double xs[4] = {r.minX(), r.maxX(), r.minX(), r.maxX()};
     const double ys[4] = {r.minY(), r.minY(), r.maxY(), r.maxY()};
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
@@ -165,7 +166,7 @@ private:
 class ConstantRecipe : public CIRecipe {
 public:
     ConstantRecipe(double r, double g, double b, double a)
-        : CIRecipe(quartz::CGRectInfinite, false),
+        : CIRecipe(coregraphics::CGRectInfinite, false),
           premultiplied_{r * a * 255, g * a * 255, b * a * 255, a * 255} {}
     VipsHandle evaluate(const PixelArea& area) const override {
         VipsImage* black = nullptr;
@@ -188,7 +189,7 @@ private:
 class ClampRecipe : public CIRecipe {
 public:
     explicit ClampRecipe(std::shared_ptr<const CIRecipe> input)
-        : CIRecipe(quartz::CGRectInfinite, input->samplesNearest()), input_(std::move(input)) {}
+        : CIRecipe(coregraphics::CGRectInfinite, input->samplesNearest()), input_(std::move(input)) {}
     VipsHandle evaluate(const PixelArea& area) const override {
         auto own = finiteArea(*input_);
         if (!own) return nullptr;
@@ -204,7 +205,7 @@ public:
     CropRecipe(std::shared_ptr<const CIRecipe> input, NSRect rect)
         : CIRecipe(intersectRect(input->extent(), rect), input->samplesNearest()), input_(std::move(input)) {}
     VipsHandle evaluate(const PixelArea& area) const override {
-        if (quartz::CGRectIsInfinite(extent())) return input_->evaluate(area);
+        if (coregraphics::CGRectIsInfinite(extent())) return input_->evaluate(area);
         auto kept = extent().isEmpty() ? std::nullopt : pixelArea(extent());
         auto inside = kept ? intersection(*kept, area) : std::nullopt;
         if (!inside) return transparent(area);
@@ -248,7 +249,7 @@ private:
         return static_cast<std::int64_t>(std::ceil(std::sqrt(-2 * std::log(kMinimumAmplitude)) * sigma)) + 1;
     }
     static NSRect grown(const NSRect& r, std::int64_t m) {
-        if (quartz::CGRectIsInfinite(r) || m == 0) return r;
+        if (coregraphics::CGRectIsInfinite(r) || m == 0) return r;
         return appkit::NSMakeRect(r.minX() - m, r.minY() - m, r.width() + 2.0 * m, r.height() + 2.0 * m);
     }
     std::shared_ptr<const CIRecipe> input_;
@@ -325,7 +326,7 @@ public:
 
 private:
     static NSRect scaledExtent(const NSRect& r, double scale, double aspect) {
-        if (quartz::CGRectIsInfinite(r)) return r;
+        if (coregraphics::CGRectIsInfinite(r)) return r;
         const double sx = scale * aspect, sy = scale;
         return appkit::NSMakeRect(std::round(r.minX() * sx), std::round(r.minY() * sy),
                                   std::round(r.width() * sx), std::round(r.height() * sy));
@@ -336,7 +337,7 @@ private:
 
 class TransformRecipe : public CIRecipe {
 public:
-    TransformRecipe(std::shared_ptr<const CIRecipe> input, const quartz::CGAffineTransform& t)
+    TransformRecipe(std::shared_ptr<const CIRecipe> input, const coregraphics::CGAffineTransform& t)
         : CIRecipe(transformedRect(input->extent(), t), input->samplesNearest()),
           input_(std::move(input)),
           t_(t) {}
@@ -372,7 +373,7 @@ public:
 
 private:
     std::shared_ptr<const CIRecipe> input_;
-    quartz::CGAffineTransform t_;
+    coregraphics::CGAffineTransform t_;
 };
 
 class SourceOverRecipe : public CIRecipe {
@@ -410,7 +411,7 @@ private:
 }  // namespace
 
 std::optional<PixelArea> CIRecipe::pixelArea(NSRect extent) {
-    if (quartz::CGRectIsInfinite(extent)) return std::nullopt;
+    if (coregraphics::CGRectIsInfinite(extent)) return std::nullopt;
     const double x0 = std::floor(extent.minX()), y0 = std::floor(extent.minY());
     const double x1 = std::ceil(extent.maxX()), y1 = std::ceil(extent.maxY());
     constexpr double kLimit = 1e12;
@@ -457,7 +458,7 @@ std::shared_ptr<const CIRecipe> CIRecipe::constantColor(double red, double green
 
 std::shared_ptr<const CIRecipe> CIRecipe::clamp(std::shared_ptr<const CIRecipe> input) {
     if (!input) return nullptr;
-    if (quartz::CGRectIsInfinite(input->extent())) return input;
+    if (coregraphics::CGRectIsInfinite(input->extent())) return input;
     return std::make_shared<ClampRecipe>(std::move(input));
 }
 
@@ -486,7 +487,7 @@ std::shared_ptr<const CIRecipe> CIRecipe::lanczos(std::shared_ptr<const CIRecipe
 }
 
 std::shared_ptr<const CIRecipe> CIRecipe::transform(std::shared_ptr<const CIRecipe> input,
-                                                    const quartz::CGAffineTransform& t) {
+                                                    const coregraphics::CGAffineTransform& t) {
     if (!input) return nullptr;
     if (!(std::isfinite(t.a) && std::isfinite(t.b) && std::isfinite(t.c) && std::isfinite(t.d) &&
           std::isfinite(t.tx) && std::isfinite(t.ty)) ||

@@ -8,7 +8,7 @@
 
 #include "appkit/NSBitmapImageRep.h"
 #include "appkit/NSGeometry.h"
-#include "quartz/CGAffineTransform.h"
+#include "coregraphics/CGAffineTransform.h"
 
 namespace coreimage {
 
@@ -29,7 +29,7 @@ struct PixelArea {
 class CIRecipe {
 public:
     virtual ~CIRecipe() = default;
-    // May be infinite (quartz::CGRectInfinite).
+    // May be infinite (coregraphics::CGRectInfinite).
     appkit::NSRect extent() const { return extent_; }
     // Code images keep hard module edges when transformed.
     bool samplesNearest() const { return nearest_; }
@@ -48,7 +48,7 @@ public:
     static std::shared_ptr<const CIRecipe> lanczos(std::shared_ptr<const CIRecipe> input, double scale,
                                                    double aspectRatio);
     static std::shared_ptr<const CIRecipe> transform(std::shared_ptr<const CIRecipe> input,
-                                                     const quartz::CGAffineTransform& transform);
+                                                     const coregraphics::CGAffineTransform& transform);
     static std::shared_ptr<const CIRecipe> sourceOver(std::shared_ptr<const CIRecipe> image,
                                                       std::shared_ptr<const CIRecipe> background);
     static std::shared_ptr<const CIRecipe> samplingNearest(std::shared_ptr<const CIRecipe> input);

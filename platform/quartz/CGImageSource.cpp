@@ -9,10 +9,10 @@ std::shared_ptr<CGImageSource> CGImageSource::createWithData(std::vector<std::ui
     return std::shared_ptr<CGImageSource>(new CGImageSource(std::move(data)));
 }
 
-std::shared_ptr<CGImage> CGImageSource::createImageAtIndex(std::size_t index) const {
+std::shared_ptr<coregraphics::CGImage> CGImageSource::createImageAtIndex(std::size_t index) const {
     if (index != 0) return nullptr;
     auto bitmap = appkit::ImageDecoder::decodeBitmap(data_.data(), data_.size());
-    return bitmap ? std::make_shared<CGImage>(bitmap->cairoSurface()) : nullptr;
+    return bitmap ? std::make_shared<coregraphics::CGImage>(bitmap->cairoSurface()) : nullptr;
 }
 
 }  // namespace quartz

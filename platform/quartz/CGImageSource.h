@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "quartz/CGImage.h"
+#include "coregraphics/CGImage.h"
 
 namespace quartz {
 
@@ -15,7 +15,7 @@ public:
     // nullptr for no data or a format nobody reads.
     static std::shared_ptr<CGImageSource> createWithData(std::vector<std::uint8_t> data);
     // The image at `index` (these formats give one, index 0); nullptr otherwise or when damaged.
-    std::shared_ptr<CGImage> createImageAtIndex(std::size_t index) const;
+    std::shared_ptr<coregraphics::CGImage> createImageAtIndex(std::size_t index) const;
 
 private:
     explicit CGImageSource(std::vector<std::uint8_t> data) : data_(std::move(data)) {}

@@ -20,11 +20,11 @@ using namespace orvex::test;
 namespace {
 
 struct InstalledCapture {
-    explicit InstalledCapture(quartz::CGWindowCaptureService service) {
-        quartz::CGWindowListSetCaptureService(std::move(service));
+    explicit InstalledCapture(coregraphics::CGWindowCaptureService service) {
+        coregraphics::CGWindowListSetCaptureService(std::move(service));
     }
     ~InstalledCapture() {
-        quartz::CGWindowListSetCaptureService({});
+        coregraphics::CGWindowListSetCaptureService({});
         appkit::NSScreen::setScreens({});
     }
 };
@@ -71,7 +71,7 @@ TEST(X11ScreenCapture, CapturesTheRectangleAskedFor) {
     EXPECT_EQ(pixelAt(*q, 5, 5), kBlack);
     EXPECT_EQ(pixelAt(*q, 30, 5).a, 0);
 
-    auto whole = kq::captureImageForRect(nullptr, quartz::CGRectInfinite);
+    auto whole = kq::captureImageForRect(nullptr, coregraphics::CGRectInfinite);
     ASSERT_NE(whole, nullptr);
     EXPECT_EQ(whole->size(), NSMakeSize(320, 240));
 }

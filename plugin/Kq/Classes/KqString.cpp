@@ -1,10 +1,10 @@
 #include "Kq/Classes/KqString.h"
 
 #include "appkit/NSCIImageRep.h"
+#include "coregraphics/CGAffineTransform.h"
 #include "coreimage/CIFilter.h"
 #include "foundation/NSStringEncoding.h"
 #include "foundation/SystemLog.h"
-#include "quartz/CGAffineTransform.h"
 
 namespace kq {
 
@@ -35,7 +35,7 @@ std::shared_ptr<appkit::NSImage> qrCode(const std::string& text, float scale) {
     auto code = generated("CIQRCodeGenerator", text, foundation::NSISOLatin1StringEncoding);
     if (!code) return nullptr;
     const auto factor = static_cast<double>(scale);
-    auto scaled = code->imageByApplyingTransform(quartz::CGAffineTransformMakeScale(factor, factor));
+    auto scaled = code->imageByApplyingTransform(coregraphics::CGAffineTransformMakeScale(factor, factor));
     auto image = scaled ? imageOf(std::move(scaled)) : nullptr;
     // A scale past what a bitmap may hold leaves an image that can never be drawn: none instead.
     if (image && image->representations().front()->pixelsWide() == 0) {

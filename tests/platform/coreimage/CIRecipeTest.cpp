@@ -21,11 +21,11 @@ std::shared_ptr<CIImage> imageOf(const std::shared_ptr<appkit::NSImage>& image) 
 
 TEST(CIRecipe, ImagesWithoutBoundsAreNeverRenderedWhole) {
     auto red = CIImage::imageWithColor(coreimage::CIColor(1, 0, 0, 1));
-    EXPECT_TRUE(quartz::CGRectIsInfinite(red->extent()));
+    EXPECT_TRUE(coregraphics::CGRectIsInfinite(red->extent()));
     EXPECT_EQ(coreimage::CIContext().render(*red, red->extent()), nullptr);
     EXPECT_EQ(coreimage::CIContext().render(*red, NSMakeRect(0, 0, 40000, 10)), nullptr);
     auto clamped = imageOf(solidImage(4, 4, kBlue))->imageByClampingToExtent();
-    EXPECT_TRUE(quartz::CGRectIsInfinite(clamped->extent()));
+    EXPECT_TRUE(coregraphics::CGRectIsInfinite(clamped->extent()));
     // A step that needs the whole of an unbounded input gives nothing.
     auto scale =
         CIFilter::filterWithName("CILanczosScaleTransform", {{coreimage::kCIInputImageKey, Value(red)}});
@@ -57,13 +57,13 @@ TEST(CIRecipe, FilterExtentsFollowTheirSteps) {
     auto image = appkit::NSImage::initWithBitmapImageRep(bitmap);
     EXPECT_TRUE(hasQuadrants(image, kQuadrants, 3));
 
-    auto moved = source->imageByApplyingTransform(quartz::CGAffineTransformMakeTranslation(10.5, -5));
+    auto moved = source->imageByApplyingTransform(coregraphics::CGAffineTransformMakeTranslation(10.5, -5));
     EXPECT_EQ(moved->extent(), NSMakeRect(10.5, -5, 100, 60));
     auto crop = CIFilter::filterWithName(
         "CICrop", {{coreimage::kCIInputImageKey, Value(moved)},
                    {"inputRectangle", Value(coreimage::CIVector::vectorWithX(0, 0, 50, 50))}});
     EXPECT_EQ(crop->outputImage()->extent(), NSMakeRect(10.5, 0, 39.5, 50));
-    EXPECT_EQ(source->imageByApplyingTransform(quartz::CGAffineTransformMakeScale(0, 1)), nullptr);
+    EXPECT_EQ(source->imageByApplyingTransform(coregraphics::CGAffineTransformMakeScale(0, 1)), nullptr);
 }
 
 TEST(CIRecipe, FiltersNeedTheirInputs) {

@@ -31,7 +31,7 @@ TEST(KqShorthandsCoreImage, OverlayColourAndAlphaDefaults) {
           Case{appkit::NSColor::colorWithRed(0, 1, 0, 1), 0.25f, {0, 255, 0, 64}}}) {
         auto overlay = kq::CIImageOrvex::createOverlay(c.color, c.alpha);
         ASSERT_NE(overlay, nullptr);
-        EXPECT_TRUE(quartz::CGRectIsInfinite(overlay->extent()));
+        EXPECT_TRUE(coregraphics::CGRectIsInfinite(overlay->extent()));
         auto p = rendered(*overlay, 4, 4);
         EXPECT_TRUE(near(pixelAt(p, 2, 2), c.expected, 1)) << pixelAt(p, 2, 2);
     }

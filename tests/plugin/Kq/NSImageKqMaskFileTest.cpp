@@ -9,7 +9,7 @@
 #include "Kq/Classes/Categories/NSImage+Kq.h"
 #include "Kq/Classes/KqShorthands+CoreImage.h"
 #include "appkit/NSScreen.h"
-#include "quartz/CGWindowList.h"
+#include "coregraphics/CGWindowList.h"
 #include "support/ImageFixtures.h"
 #include "support/TemporaryHome.h"
 
@@ -77,17 +77,18 @@ TEST(NSImageKqMask, AStretchedMaskIsSampledNotInterpolated) {
 class CaptureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        quartz::CGWindowListSetCaptureService([this](NSRect rect) {
+        coregraphics::CGWindowListSetCaptureService([this](NSRect rect) {
             asked.push_back(rect);
             auto bitmap = quadrantImage(static_cast<int>(rect.width()), static_cast<int>(rect.height()));
-            return quartz::CGImage::imageWithBitmap(bitmap->bitmapRepresentation().get());
+            auto pixels = bitmap->bitmapRepresentation();
+            return pixels ? pixels->CGImage() : nullptr;
         });
         appkit::NSScreen::setScreens(
             {std::make_shared<appkit::NSScreen>(NSMakeRect(0, 0, 400, 200), foundation::Value()),
              std::make_shared<appkit::NSScreen>(NSMakeRect(400, 0, 300, 300), foundation::Value())});
     }
     void TearDown() override {
-        quartz::CGWindowListSetCaptureService({});
+        coregraphics::CGWindowListSetCaptureService({});
         appkit::NSScreen::setScreens({});
     }
     std::vector<NSRect> asked;
@@ -103,7 +104,7 @@ TEST_F(CaptureTest, CapturesTheRectangleAskedFor) {
         EXPECT_TRUE(hasQuadrants(capture));
     }
     // The whole desktop is the union of the screens.
-    auto all = kq::captureImageForRect(nullptr, quartz::CGRectInfinite);
+    auto all = kq::captureImageForRect(nullptr, coregraphics::CGRectInfinite);
     ASSERT_NE(all, nullptr);
     EXPECT_EQ(asked.back(), NSMakeRect(0, 0, 700, 300));
 }
@@ -114,7 +115,7 @@ TEST_F(CaptureTest, NothingToCaptureGivesNoImage) {
     EXPECT_EQ(kq::captureImageForRect(nullptr, NSMakeRect(nan, 0, 10, 10)), nullptr);
     EXPECT_EQ(kq::captureImageForRect(nullptr, NSMakeRect(0, 0, 40000, 10)), nullptr);
     EXPECT_TRUE(asked.empty());
-    quartz::CGWindowListSetCaptureService({});
+    coregraphics::CGWindowListSetCaptureService({});
     EXPECT_EQ(kq::captureImageForRect(nullptr, NSMakeRect(0, 0, 10, 10)), nullptr);
 }
 

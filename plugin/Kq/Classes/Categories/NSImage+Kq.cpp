@@ -6,13 +6,13 @@
 #include "appkit/NSBezierPath.h"
 #include "appkit/NSCIImageRep.h"
 #include "appkit/NSGraphicsContext.h"
+#include "coregraphics/CGWindowList.h"
 #include "coreimage/CIFilter.h"
 #include "coreimage/CIVector.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/SystemLog.h"
 #include "foundation/UserDirectories.h"
 #include "quartz/CGImageSource.h"
-#include "quartz/CGWindowList.h"
 
 namespace kq {
 
@@ -94,7 +94,7 @@ std::shared_ptr<NSImage> composedOver(const std::shared_ptr<coreimage::CIImage>&
     if (!cropped) return nullptr;
     const auto tx = static_cast<double>(detail::singlePrecision((size.width - g.width) * 0.5));
     const auto ty = static_cast<double>(detail::singlePrecision((size.height - g.height) * 0.5));
-    auto moved = cropped->imageByApplyingTransform(quartz::CGAffineTransformMakeTranslation(tx, ty));
+    auto moved = cropped->imageByApplyingTransform(coregraphics::CGAffineTransformMakeTranslation(tx, ty));
     if (!moved) return nullptr;
     return composedResult(
         filtered("CISourceOverCompositing", {{coreimage::kCIInputImageKey, Value(moved)},
@@ -321,7 +321,7 @@ std::shared_ptr<NSImage> NSImageKq::maskImage(const std::shared_ptr<NSImage>& im
     if (!image || !mask) return image;
     auto samples = tiffRepresentationCGImage(mask);
     auto pixels = tiffRepresentationCGImage(image);
-    auto masked = quartz::CGImageCreateWithMask(pixels, quartz::CGImageMaskCreate(samples));
+    auto masked = coregraphics::CGImageCreateWithMask(pixels, coregraphics::CGImageMaskCreate(samples));
     if (!masked) {
         foundation::NSLog("maskImage: no pixels to mask in %@ or %@",
                           {image->description(), mask->description()});
@@ -336,9 +336,10 @@ std::shared_ptr<NSImage> maskUsingMaskImage(const std::shared_ptr<NSImage>& imag
 }
 
 std::shared_ptr<NSImage> captureImageForRect(const std::shared_ptr<NSImage>&, NSRect rect) {
-    auto capture = quartz::CGWindowListCreateImage(rect, quartz::kCGWindowListOptionOnScreenOnly,
-                                                   quartz::kCGNullWindowID, quartz::kCGWindowImageDefault);
-    auto bitmap = capture ? capture->bitmapCopy() : nullptr;
+    auto capture = coregraphics::CGWindowListCreateImage(rect, coregraphics::kCGWindowListOptionOnScreenOnly,
+                                                         coregraphics::kCGNullWindowID,
+                                                         coregraphics::kCGWindowImageDefault);
+    auto bitmap = capture ? appkit::NSBitmapImageRep::initWithCGImage(*capture) : nullptr;
     if (!bitmap) return nullptr;
     auto image = NSImage::initWithSize(appkit::NSZeroSize);
     image->addRepresentation(bitmap);
@@ -354,7 +355,7 @@ std::optional<Value::Bytes> PNGRepresentationOfImage(const std::shared_ptr<NSIma
 
 void applicationDidFinishLaunching(const std::shared_ptr<NSImage>& receiver, const Value&) {
     // The whole desktop, every screen: the main screen's frame would leave the others out.
-    auto capture = captureImageForRect(receiver, quartz::CGRectInfinite);
+    auto capture = captureImageForRect(receiver, coregraphics::CGRectInfinite);
     if (!capture) {
         foundation::NSLog("applicationDidFinishLaunching: no screen capture", {});
         return;
@@ -422,7 +423,7 @@ std::shared_ptr<coreimage::CIImage> ciImage(const std::shared_ptr<NSImage>& imag
     return CIImage(image);
 }
 
-std::shared_ptr<quartz::CGImage> tiffRepresentationCGImage(const std::shared_ptr<NSImage>& image) {
+std::shared_ptr<coregraphics::CGImage> tiffRepresentationCGImage(const std::shared_ptr<NSImage>& image) {
     auto tiff = image ? image->TIFFRepresentation() : std::nullopt;
     if (!tiff) return nullptr;
     auto source = quartz::CGImageSource::createWithData(std::move(*tiff));

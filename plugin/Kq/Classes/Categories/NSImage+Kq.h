@@ -8,9 +8,9 @@
 #include "appkit/NSGeometry.h"
 #include "appkit/NSGraphics.h"
 #include "appkit/NSImage.h"
+#include "coregraphics/CGImage.h"
 #include "coreimage/CIImage.h"
 #include "foundation/Value.h"
-#include "quartz/CGImage.h"
 
 namespace kq {
 
@@ -108,6 +108,7 @@ std::shared_ptr<appkit::NSImage> vistrelArtworkForSize(const std::shared_ptr<app
 // cannot be decoded.
 std::shared_ptr<coreimage::CIImage> CIImage(const std::shared_ptr<appkit::NSImage>& image);
 std::shared_ptr<coreimage::CIImage> ciImage(const std::shared_ptr<appkit::NSImage>& image);
-std::shared_ptr<quartz::CGImage> tiffRepresentationCGImage(const std::shared_ptr<appkit::NSImage>& image);
+std::shared_ptr<coregraphics::CGImage> tiffRepresentationCGImage(
+    const std::shared_ptr<appkit::NSImage>& image);
 
 }  // namespace kq

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace quartz {
+namespace coregraphics {
 
 // An affine transform of y-up coordinates: (x, y) maps to (a x + c y + tx, b x + d y + ty).
 struct CGAffineTransform {
@@ -15,4 +15,4 @@ inline CGAffineTransform CGAffineTransformMakeScale(double sx, double sy) {
     return CGAffineTransform{sx, 0, 0, sy, 0, 0};
 }
 
-}  // namespace quartz
+}  // namespace coregraphics

@@ -1,11 +1,11 @@
-#include "quartz/CGImage.h"
+#include "coregraphics/CGImage.h"
 
 #include <cairo.h>
 
 #include <cstddef>
 #include <cstdint>
 
-namespace quartz {
+namespace coregraphics {
 
 CGImage::CGImage(_cairo_surface* surface) : surface_(cairo_surface_reference(surface)) {}
 
@@ -13,12 +13,9 @@ CGImage::~CGImage() {
     cairo_surface_destroy(surface_);
 }
 
-std::shared_ptr<CGImage> CGImage::imageWithBitmap(const appkit::NSBitmapImageRep* bitmap) {
-    if (!bitmap) return nullptr;
-    // The image keeps its own reference on the copy's pixels once the copy is gone.
-    auto copy = bitmap->copy();
-    if (!copy) return nullptr;
-    return std::make_shared<CGImage>(copy->cairoSurface());
+bool CGImage::isAcceptableSize(std::int64_t width, std::int64_t height) {
+    return width >= 0 && height >= 0 && width <= kMaxSide && height <= kMaxSide &&
+           width * height <= kMaxPixels;
 }
 
 int CGImage::width() const {
@@ -31,10 +28,6 @@ int CGImage::height() const {
 
 int CGImage::bytesPerRow() const {
     return cairo_image_surface_get_stride(surface_);
-}
-
-std::shared_ptr<appkit::NSBitmapImageRep> CGImage::bitmapCopy() const {
-    return appkit::NSBitmapImageRep::initWithCairoSurface(surface_);
 }
 
 std::shared_ptr<CGImage> CGImageMaskCreate(const std::shared_ptr<CGImage>& samples) {
@@ -92,4 +85,4 @@ std::shared_ptr<CGImage> CGImageCreateWithMask(const std::shared_ptr<CGImage>& i
     return masked;
 }
 
-}  // namespace quartz
+}  // namespace coregraphics

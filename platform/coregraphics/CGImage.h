@@ -1,12 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
-
-#include "appkit/NSBitmapImageRep.h"
 
 struct _cairo_surface;
 
-namespace quartz {
+namespace coregraphics {
 
 // An immutable bitmap: 8 bits per component, 32 bits per pixel, premultiplied, rows top to bottom.
 class CGImage {
@@ -17,8 +16,10 @@ public:
     CGImage(const CGImage&) = delete;
     CGImage& operator=(const CGImage&) = delete;
 
-    // A copy of the bitmap's pixels; nullptr for no bitmap.
-    static std::shared_ptr<CGImage> imageWithBitmap(const appkit::NSBitmapImageRep* bitmap);
+    // Largest side and pixel count an image may have; larger requests are refused.
+    static constexpr int kMaxSide = 32767;
+    static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
+    static bool isAcceptableSize(std::int64_t width, std::int64_t height);
 
     int width() const;
     int height() const;
@@ -26,8 +27,6 @@ public:
     int bitsPerPixel() const { return 32; }
     int bytesPerRow() const;
     _cairo_surface* cairoSurface() const { return surface_; }
-    // A new bitmap holding a copy of the pixels.
-    std::shared_ptr<appkit::NSBitmapImageRep> bitmapCopy() const;
 
 private:
     _cairo_surface* surface_;
@@ -41,4 +40,4 @@ std::shared_ptr<CGImage> CGImageMaskCreate(const std::shared_ptr<CGImage>& sampl
 std::shared_ptr<CGImage> CGImageCreateWithMask(const std::shared_ptr<CGImage>& image,
                                                const std::shared_ptr<CGImage>& mask);
 
-}  // namespace quartz
+}  // namespace coregraphics
