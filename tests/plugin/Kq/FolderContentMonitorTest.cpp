@@ -225,6 +225,9 @@ TEST_F(FolderContentMonitorTest, ARenamedSubfolderKeepsReportingUnderItsNewName)
     std::filesystem::rename(tree + "/sub2", home.path() + "/outside");
     std::filesystem::rename(home.path() + "/outside", tree + "/sub3");
     ASSERT_TRUE(waitForEvent(tree + "/sub3", FSEventFlag::renamed | FSEventFlag::isDirectory));
+    // What it brought along was never listed: it must be scanned.
+    ASSERT_TRUE(
+        waitForEvent(tree + "/sub3", FSEventFlag(foundation::kFSEventStreamEventFlagMustScanSubDirs)));
     write(tree + "/sub3/deep/last");
     ASSERT_TRUE(waitForEvent(tree + "/sub3/deep/last", FSEventFlag::created | FSEventFlag::isFile));
     for (const auto& event : events) {
