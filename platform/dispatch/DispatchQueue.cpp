@@ -1,6 +1,7 @@
 #include "dispatch/DispatchQueue.h"
 
 #include "dispatch/WorkerPool.h"
+#include "foundation/DefaultsDomain.h"
 #include "foundation/NSRunLoop.h"
 
 namespace dispatch {
@@ -11,10 +12,11 @@ DispatchQueue& DispatchQueue::main() {
 }
 
 DispatchQueue& DispatchQueue::global(QualityOfService qos) {
-    static DispatchQueue* queues[] = {
-        new DispatchQueue(false, QualityOfService::Background), new DispatchQueue(false, QualityOfService::Utility),
-        new DispatchQueue(false, QualityOfService::Default), new DispatchQueue(false, QualityOfService::UserInitiated),
-        new DispatchQueue(false, QualityOfService::UserInteractive)};
+    static DispatchQueue* queues[] = {new DispatchQueue(false, QualityOfService::Background),
+                                      new DispatchQueue(false, QualityOfService::Utility),
+                                      new DispatchQueue(false, QualityOfService::Default),
+                                      new DispatchQueue(false, QualityOfService::UserInitiated),
+                                      new DispatchQueue(false, QualityOfService::UserInteractive)};
     return *queues[static_cast<int>(qos)];
 }
 
@@ -40,5 +42,18 @@ void DispatchQueue::asyncAfter(DispatchTime deadline, Block block) {
     if (deadline.isDistantFuture()) return;
     asyncAfter(deadline.secondsFromNow(), std::move(block));
 }
+
+namespace {
+
+// Settings written behind a change wait on the main run loop's clock and go to the disk on a global
+// queue, so the main thread never waits for it.
+const bool defaultsWritesScheduled = [] {
+    foundation::DefaultsDomain::setWriteScheduler([](double delay, std::function<void()> write) {
+        dispatch_after(delay, dispatch_get_global_queue(QualityOfService::Utility), std::move(write));
+    });
+    return true;
+}();
+
+}  // namespace
 
 }  // namespace dispatch

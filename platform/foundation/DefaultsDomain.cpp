@@ -1,7 +1,5 @@
 #include "foundation/DefaultsDomain.h"
 
-#include "dispatch/DispatchQueue.h"
-
 namespace foundation {
 
 namespace {
@@ -18,7 +16,23 @@ void runWriteHook() {
     if (hook) hook();
 }
 
+// Set while the library's objects are constructed, perhaps before this file's: made on first use.
+std::mutex& writeSchedulerMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+DefaultsDomain::WriteScheduler& writeScheduler() {
+    static auto* scheduler = new DefaultsDomain::WriteScheduler;
+    return *scheduler;
+}
+
 }  // namespace
+
+void DefaultsDomain::setWriteScheduler(WriteScheduler scheduler) {
+    std::lock_guard lock(writeSchedulerMutex());
+    writeScheduler() = std::move(scheduler);
+}
 
 void DefaultsDomain::setWriteHookForTesting(std::function<void()> hook) {
     std::lock_guard lock(writeHookMutex);
@@ -61,12 +75,21 @@ void DefaultsDomain::setObject(const Value& value, const std::string& key) {
         scheduleWrite = !autosaveScheduled_;
         autosaveScheduled_ = true;
     }
-    if (scheduleWrite) {
-        // Timed on the main run loop, written off it.
-        dispatch::dispatch_after(autosaveDelay,
-                                 dispatch::dispatch_get_global_queue(dispatch::QualityOfService::Utility),
-                                 [self = shared_from_this()] { self->autosave(); });
+    if (scheduleWrite) scheduleAutosave();
+}
+
+void DefaultsDomain::scheduleAutosave() {
+    WriteScheduler scheduler;
+    {
+        std::lock_guard lock(writeSchedulerMutex());
+        scheduler = writeScheduler();
     }
+    if (scheduler) {
+        scheduler(autosaveDelay, [self = shared_from_this()] { self->autosave(); });
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    autosaveScheduled_ = false;
 }
 
 void DefaultsDomain::autosave() {

@@ -38,6 +38,12 @@ public:
     // nothing is written for this object afterwards.
     void discard();
 
+    // Runs `write` about `delay` seconds from now, timed on the main run loop, off the main thread.
+    // Dispatch hands in its global queue when the library loads; until a scheduler is set, changes
+    // wait for synchronize or the exit flush.
+    using WriteScheduler = std::function<void(double delay, std::function<void()> write)>;
+    static void setWriteScheduler(WriteScheduler scheduler);
+
     // Called by each write once it has taken the changes it writes, before it goes to the file:
     // tests hold a write there. Set it while no write runs; nullptr removes it.
     static void setWriteHookForTesting(std::function<void()> hook);
@@ -45,6 +51,7 @@ public:
 private:
     void loadIfNeeded();             // with mutex_ held
     bool synchronizeWhileWriting();  // with writeMutex_ held
+    void scheduleAutosave();
     void autosave();
 
     std::mutex writeMutex_;  // one write at a time; taken before mutex_
