@@ -118,6 +118,10 @@ void deliverFeedResult(OrvexView& view, const feedkit::FeedParser::Result& resul
     }
 }
 
+double mainClockNow() {
+    return foundation::NSRunLoop::mainRunLoop().clock()->now();
+}
+
 // The open configure sheet enables its feed-address field by "Is RSS Visualizer", so a change of the
 // flag refreshes it.
 void refreshSheet(PreferencesWC& sheet) {
@@ -129,6 +133,10 @@ void refreshSheet(PreferencesWC& sheet) {
 // MARK: Feed input update
 
 void OrvexView::updateFeedInputs() {
+    updateFeedInputs(FeedFetches::Reason::Refresh);
+}
+
+void OrvexView::updateFeedInputs(FeedFetches::Reason reason) {
     if (isTornDown()) return;
     const std::optional<OrvexItem> item = Settings::shared().selectedOrvexItem();
     if (!item) return;
@@ -163,17 +171,16 @@ void OrvexView::updateFeedInputs() {
                                     std::nullopt);
     setQuartzCompositionJSONValue(info, kFeedInput);
 
-    const std::optional<std::string> address = item->string(OrvexItem::Key::rssURL);
-    if (address && !address->empty()) {
+    std::optional<std::string> address = item->string(OrvexItem::Key::rssURL);
+    if (!address || address->empty()) address = infoText(kDefaultFeedURLKey);
+    if (address && feedFetches_.isDue(*address, articlesCount_, reason, mainClockNow()))
         loadRSSFeed(*address);
-    } else if (auto fallback = infoText(kDefaultFeedURLKey)) {
-        loadRSSFeed(*fallback);
-    }
 
     if (!rssFeedReloader_) {
         auto view = self();
         rssFeedReloader_ = foundation::NSTimer::scheduledTimerWithTimeInterval(
-            kFeedReloadInterval, true, [view](foundation::NSTimer&) { view->updateFeedInputs(); });
+            kFeedReloadInterval, true,
+            [view](foundation::NSTimer&) { view->updateFeedInputs(FeedFetches::Reason::Timer); });
     }
 }
 
@@ -182,15 +189,17 @@ void OrvexView::updateFeedInputs() {
 void OrvexView::loadRSSFeed(const std::string& address) {
     if (isTornDown()) return;
     auto url = foundation::NSURL::URLWithString(address);
-    if (!url) return;
+    if (!url || !feedFetches_.begin(address)) return;
     auto view = self();
     feedkit::FeedParser(url).parseAsync(
         dispatch::dispatch_get_global_queue(dispatch::QualityOfService::UserInitiated),
-        [view](feedkit::FeedParser::Result result) {
+        [view, address](feedkit::FeedParser::Result result) {
             if (view->isTornDown()) return;
             auto received = std::make_shared<const feedkit::FeedParser::Result>(std::move(result));
-            dispatch::dispatch_async(dispatch::dispatch_get_main_queue(), [view, received] {
-                if (!view->isTornDown()) deliverFeedResult(*view, *received);
+            dispatch::dispatch_async(dispatch::dispatch_get_main_queue(), [view, address, received] {
+                if (view->isTornDown()) return;
+                deliverFeedResult(*view, *received);
+                view->feedFetches_.end(address, view->articlesCount_, mainClockNow());
             });
         });
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Kq/Classes/MusicPlayerObserver.h"
+#include "View/FeedFetches.h"
 #include "appkit/NSWindow.h"
 #include "foundation/NSError.h"
 #include "foundation/NSTimer.h"
@@ -116,6 +117,7 @@ public:
 
     // Feed publisher (OrvexView+Feed.cpp).
     void updateFeedInputs();
+    // Starts one fetch, unless one of the address is out already: that one serves.
     void loadRSSFeed(const std::string& address);
     void didReceiveRSSFeed(const feedkit::RSSFeed& feed);
     void didReceiveAtomFeed(const feedkit::AtomFeed& feed);
@@ -192,6 +194,7 @@ private:
     void showLoadedComposition(const std::shared_ptr<quartz::QCView>& composition);
     void applyPlayingStateReset();
     void storeArtwork(const std::shared_ptr<foundation::NSObject>& image);
+    void updateFeedInputs(FeedFetches::Reason reason);
 
     std::shared_ptr<foundation::NSURL> url_;
     bool isQCSystemCompatible_ = false;
@@ -215,6 +218,7 @@ private:
     foundation::Value lastSentFeedJSON_;
     std::shared_ptr<foundation::NSTimer> rssFeedReloader_;
     std::int64_t articlesCount_ = 0;
+    FeedFetches feedFetches_;
 
     std::atomic<bool> isTornDown_{false};
     // Counts reload requests: the steps of a superseded reload see a newer count and stop.

@@ -22,6 +22,7 @@ FeedServer::FeedServer() : server_(std::make_unique<httplib::Server>()) {
             return;
         }
         if (reply.delaySeconds > 0 && !waitUnlessStopping(reply.delaySeconds)) return;
+        if (reply.isHeld && !waitForReleaseUnlessStopping()) return;
         response.status = reply.status;
         if (!reply.location.empty()) response.set_header("Location", reply.location);
         if (reply.endlessChunkBytes == 0) {
@@ -57,7 +58,7 @@ FeedServer::~FeedServer() {
         std::lock_guard lock(mutex_);
         isStopping_ = true;
     }
-    stopping_.notify_all();
+    stoppingOrReleased_.notify_all();
     server_->stop();
     if (thread_.joinable()) thread_.join();
 }
@@ -78,6 +79,14 @@ void FeedServer::serveSequence(const std::string& path, std::vector<Reply> repli
 void FeedServer::serveFixture(const std::string& path, const std::string& fixtureName,
                               const std::string& contentType) {
     serve(path, Reply::document(fixture(fixtureName), contentType));
+}
+
+void FeedServer::releaseHeld() {
+    {
+        std::lock_guard lock(mutex_);
+        isReleased_ = true;
+    }
+    stoppingOrReleased_.notify_all();
 }
 
 std::size_t FeedServer::requestCount(const std::string& path) const {
@@ -114,7 +123,14 @@ FeedServer::Reply FeedServer::nextReply(const std::string& path, bool& found) {
 
 bool FeedServer::waitUnlessStopping(double seconds) {
     std::unique_lock lock(mutex_);
-    return !stopping_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return isStopping_; });
+    return !stoppingOrReleased_.wait_for(lock, std::chrono::duration<double>(seconds),
+                                         [this] { return isStopping_; });
+}
+
+bool FeedServer::waitForReleaseUnlessStopping() {
+    std::unique_lock lock(mutex_);
+    stoppingOrReleased_.wait(lock, [this] { return isStopping_ || isReleased_; });
+    return !isStopping_;
 }
 
 }  // namespace orvex::test

@@ -29,6 +29,8 @@ public:
         std::string location;
         // When non-zero: after `body`, a chunked body that never ends, in chunks of this size.
         std::size_t endlessChunkBytes = 0;
+        // Answered only once the test calls releaseHeld() (or the server stops).
+        bool isHeld = false;
 
         static Reply document(std::string body,
                               std::string contentType = "application/rss+xml; charset=utf-8") {
@@ -50,6 +52,11 @@ public:
         static Reply delayed(std::string body, double seconds) {
             Reply r = document(std::move(body));
             r.delaySeconds = seconds;
+            return r;
+        }
+        static Reply held(std::string body) {
+            Reply r = document(std::move(body));
+            r.isHeld = true;
             return r;
         }
         static Reply endless(std::string prefix, std::size_t chunkBytes) {
@@ -74,6 +81,9 @@ public:
     void serveFixture(const std::string& path, const std::string& fixtureName,
                       const std::string& contentType = "application/rss+xml; charset=utf-8");
 
+    // Lets every held reply, and every one still to come, go out.
+    void releaseHeld();
+
     std::size_t requestCount(const std::string& path) const;
     std::size_t totalRequests() const;
 
@@ -83,13 +93,15 @@ public:
 private:
     Reply nextReply(const std::string& path, bool& found);
     bool waitUnlessStopping(double seconds);
+    bool waitForReleaseUnlessStopping();
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;
     mutable std::mutex mutex_;
-    std::condition_variable stopping_;
+    std::condition_variable stoppingOrReleased_;
     bool isStopping_ = false;
+    bool isReleased_ = false;
     std::map<std::string, std::vector<Reply>> replies_;
     std::map<std::string, std::size_t> requests_;
 };

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "Model/OrvexItem.h"
+#include "View/FeedFetches.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSJSONSerialization.h"
 #include "servers/FeedServer.h"
@@ -116,6 +117,14 @@ protected:
     // Lets outside events that are under way arrive.
     void settle() {
         eventually([] { return false; }, 0.3);
+    }
+
+    // Waits in real time until the feed input shows a feed of this title.
+    bool showsFeedTitled(const std::shared_ptr<OrvexView>& view, const std::string& title) {
+        return eventually([&] {
+            env.run.runDue();
+            return feedInput(view)["Title"] == Value(title);
+        });
     }
 
     // A bundle for the plug-in's classes whose Info.plist names loopback addresses.
@@ -235,12 +244,10 @@ TEST_F(OrvexViewFeed, AJSONFeedOrAParserErrorLeavesTheInputAsItWas) {
     settle();
     auto lines = env.logs.outputLines();
     std::sort(lines.begin(), lines.end());
-    EXPECT_EQ(
-        lines,
-        (std::vector<std::string>{
-            "fetchFailed(reason: \"the server answered with status 404\")",
-            "malformedDocument(reason: \"line 1: Start tag expected, '<' not found\")",
-        }));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "fetchFailed(reason: \"the server answered with status 404\")",
+                         "malformedDocument(reason: \"line 1: Start tag expected, '<' not found\")",
+                     }));
 
     view->loadRSSFeed("not a URL");  // nothing is fetched
     settle();
@@ -284,15 +291,16 @@ TEST_F(OrvexViewFeed, FirstLoadOfAFeedCompositionMarksItSendsThePlaceholderAndSt
     EXPECT_EQ(timer->timeInterval(), 300.0);
     EXPECT_TRUE(eventually([&] { return server.requestCount("/news.xml") == 1; }));
 
-    // The reload's refresh finds the flag in step: it sends and fetches once more, and keeps the timer.
+    // The reload's refresh finds the flag in step: it sends once more, is served by the fetch already
+    // out, and keeps the timer.
     auto first = view->viewQuartzComposition();
     env.run.advance(0.3);
     EXPECT_NE(view->viewQuartzComposition(), first);
     EXPECT_FALSE(view->viewQuartzComposition()->isPausedRendering());
-    EXPECT_TRUE(eventually([&] { return server.requestCount("/news.xml") == 2; }));
     EXPECT_EQ(view->rssFeedReloader(), timer);
-    EXPECT_TRUE(
-        eventually([&] { return feedInput(view)["Title"] == Value("Harbor City Ledger - Top Stories"); }));
+    EXPECT_TRUE(showsFeedTitled(view, "Harbor City Ledger - Top Stories"));
+    settle();
+    EXPECT_EQ(server.requestCount("/news.xml"), 1u);
 }
 
 TEST_F(OrvexViewFeed, TheTimerRefreshesEvery300SecondsAndIsMadeOnce) {
@@ -301,15 +309,16 @@ TEST_F(OrvexViewFeed, TheTimerRefreshesEvery300SecondsAndIsMadeOnce) {
     item.setData(Value(server.url("/news.xml")), OrvexItem::Key::rssURL);
     auto view = env.makeView();
     env.run.runDue();
-    env.run.advance(0.3);  // the reload and its refresh
-    ASSERT_TRUE(eventually([&] { return server.requestCount("/news.xml") == 2; }));
+    env.run.advance(0.3);  // the reload and its refresh, which the first fetch serves
+    ASSERT_TRUE(showsFeedTitled(view, "Harbor City Ledger - Top Stories"));
 
     env.run.advance(299.0);  // 299.3 s after the first refresh
     settle();
-    EXPECT_EQ(server.requestCount("/news.xml"), 2u);
-    for (std::size_t expected : {3u, 4u}) {
-        env.run.advance(expected == 3u ? 1.0 : 300.0);
-        EXPECT_TRUE(eventually([&] { return server.requestCount("/news.xml") == expected; }));
+    EXPECT_EQ(server.requestCount("/news.xml"), 1u);
+    for (std::size_t expected : {2u, 3u}) {
+        view->setLastSentFeedJSON(Value());
+        env.run.advance(expected == 2u ? 1.0 : 300.0);
+        EXPECT_TRUE(eventually([&] { return view->lastSentFeedJSON().dictionary() != nullptr; }));
         settle();
         EXPECT_EQ(server.requestCount("/news.xml"), expected);
     }
@@ -369,6 +378,107 @@ TEST_F(OrvexViewFeed, ReadsTheArticlesCountOnlyFromIntegralNumbers) {
         view->updateFeedInputs();
         EXPECT_EQ(view->articlesCount(), c.expected);
     }
+}
+
+// MARK: Sharing fetches between refreshes
+
+TEST_F(OrvexViewFeed, RefreshesShareTheFetchThatIsOutAndOneThatJustEndedWhileTheTimerStillFetches) {
+    server.serve("/news.xml", FeedServer::Reply::held(FeedServer::fixture("rss-newsroom.xml")));
+    OrvexItem item = activate(feedComposition());
+    item.setData(Value(true), OrvexItem::Key::isRSSVisualizer);
+    item.setData(Value(server.url("/news.xml")), OrvexItem::Key::rssURL);
+    auto view = env.makeView();
+    env.run.runDue();  // loadFile and its refresh, which fetches; the timer fires at 300 s
+    ASSERT_TRUE(eventually([&] { return server.requestCount("/news.xml") == 1; }));
+
+    // Track changes refresh the inputs while the fetch is out, however long it takes.
+    static_assert(FeedFetches::kReuseInterval > 20.0 && FeedFetches::kReuseInterval < 80.0);
+    const auto at = [&](double t) { env.run.advance(t - env.run.clock().now()); };
+    for (double t : {80.0, 160.0, 240.0, 280.0}) {
+        at(t);
+        view->updateQCRendererInputData();
+    }
+    server.releaseHeld();
+    ASSERT_TRUE(showsFeedTitled(view, "Harbor City Ledger - Top Stories"));
+
+    // A refresh soon after it ended is served by its result.
+    at(290.0);
+    view->updateQCRendererInputData();
+    settle();
+    EXPECT_EQ(server.requestCount("/news.xml"), 1u);
+
+    // The timer fetches however recent the last fetch is.
+    server.serveFixture("/news.xml", "rss-ten-items.xml");
+    at(300.0);
+    ASSERT_TRUE(showsFeedTitled(view, "Ten Headlines"));
+    EXPECT_EQ(server.requestCount("/news.xml"), 2u);
+
+    // Once the interval has passed, a refresh fetches again.
+    server.serveFixture("/news.xml", "rss-podcast.xml");
+    env.run.advance(FeedFetches::kReuseInterval + 1.0);
+    view->updateQCRendererInputData();
+    ASSERT_TRUE(showsFeedTitled(view, "Night Shift Radio"));
+    settle();
+    EXPECT_EQ(server.requestCount("/news.xml"), 3u);
+}
+
+TEST_F(OrvexViewFeed, ANewAddressOrArticlesCountIsFetchedAtOnce) {
+    server.serveFixture("/news.xml", "rss-newsroom.xml");
+    server.serveFixture("/ten.xml", "rss-ten-items.xml");
+    OrvexItem item = activate(feedComposition());
+    item.setData(Value(true), OrvexItem::Key::isRSSVisualizer);
+    item.setData(Value(server.url("/news.xml")), OrvexItem::Key::rssURL);
+    auto view = env.makeView();
+    env.run.runDue();
+    ASSERT_TRUE(showsFeedTitled(view, "Harbor City Ledger - Top Stories"));
+
+    env.run.advance(1.0);
+    item.setData(Value(server.url("/ten.xml")), OrvexItem::Key::rssURL);
+    view->updateQCRendererInputData();
+    ASSERT_TRUE(showsFeedTitled(view, "Ten Headlines"));
+    const Value all = feedInput(view)["Articles"];
+    ASSERT_NE(all.array(), nullptr);
+    EXPECT_EQ(all.array()->size(), 10u);
+
+    // The composition asks for fewer articles: its next refresh builds them anew.
+    env.run.advance(1.0);
+    view->viewQuartzComposition()->setValue(Value(3), kCountInput);
+    view->updateQCRendererInputData();
+    ASSERT_TRUE(eventually([&] {
+        env.run.runDue();
+        const Value articles = feedInput(view)["Articles"];
+        return articles.array() != nullptr && articles.array()->size() == 3;
+    }));
+    EXPECT_EQ(server.requestCount("/ten.xml"), 2u);
+    EXPECT_EQ(server.requestCount("/news.xml"), 1u);
+}
+
+TEST_F(OrvexViewFeed, AnotherFeedCompositionFirstShowsThePreviousFeedUntilItsOwnArrives) {
+    server.serveFixture("/news.xml", "rss-newsroom.xml");
+    server.serve("/ten.xml", FeedServer::Reply::held(FeedServer::fixture("rss-ten-items.xml")));
+    OrvexItem first = activate(feedComposition());
+    first.setData(Value(true), OrvexItem::Key::isRSSVisualizer);
+    first.setData(Value(server.url("/news.xml")), OrvexItem::Key::rssURL);
+    auto view = env.makeView();
+    env.run.runDue();
+    ASSERT_TRUE(showsFeedTitled(view, "Harbor City Ledger - Top Stories"));
+    const Value previous = view->lastSentFeedJSON();
+
+    const std::string other =
+        env.makeComposition("Other.qtz", PluginEnvironment::fixture("compositions/FeedHeadlines.qtz"));
+    OrvexItem second = activate(other);
+    second.setData(Value(true), OrvexItem::Key::isRSSVisualizer);
+    second.setData(Value(server.url("/ten.xml")), OrvexItem::Key::rssURL);
+    const auto shown = view->viewQuartzComposition();
+    view->fileDidChange();
+    env.run.advance(0.3);  // the reload, its load and its refresh
+    ASSERT_NE(view->viewQuartzComposition(), shown);
+    ASSERT_TRUE(eventually([&] { return server.requestCount("/ten.xml") == 1; }));
+    env.run.runDue();
+    expectSameJSON(feedInput(view), previous);
+
+    server.releaseHeld();
+    EXPECT_TRUE(showsFeedTitled(view, "Ten Headlines"));
 }
 
 }  // namespace
