@@ -1,12 +1,15 @@
-// A 1,000-item RSS feed (about 1.5 MB, item descriptions with markup) from its bytes to the JSON text
-// set on the composition's feed input: parse, HTML reading of every description, the information
-// structure, JSON writing and the main-queue hand-off that sets the input.
+// A 1,000-item RSS feed (about 1.5 MB, item descriptions with markup) and a 1,000-entry Atom feed of
+// the same articles as escaped HTML, from their bytes to the JSON text set on the composition's feed
+// input: parse, HTML reading of every article, the information structure, JSON writing and the
+// main-queue hand-off that sets the input.
 //
-//   feed_publish --write-feed=FILE   writes the generated feed and exits (for bench/feedparser_peer.py)
+//   feed_publish --write-feed=FILE        writes the generated RSS feed and exits (for
+//                                         bench/feedparser_peer.py)
+//   feed_publish --write-atom-feed=FILE   the same for the Atom feed
 //   feed_publish --peer=bench/feedparser_peer.py
-//                                    runs the peer on the same feed before and after the benchmarks, side
+//                                    runs the peer on the same feeds before and after the benchmarks, side
 //                                    by side on the same machine, and prints how many times faster the
-//                                    whole road is than the peer's parse
+//                                    whole road is than the peer's parse, for each feed
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,9 +20,12 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "View/OrvexView.h"
@@ -31,6 +37,48 @@
 #include "quartz/QCView.h"
 
 namespace {
+
+// An article body of a few paragraphs of ordinary news HTML, as feeds carry them.
+std::string articleHTML(const std::string& n) {
+    return "<p>Story <b>" + n +
+           "</b> opens with a paragraph of ordinary news text &amp; an "
+           "<a href=\"https://bench.example.invalid/" +
+           n +
+           "\">inline link</a>, then goes on for a while "
+           "so that the description is about as long as a real one.</p>"
+           "<p>A second paragraph quotes somebody: &ldquo;We will see what happens&rdquo;, and adds "
+           "<em>emphasis</em>, <strong>strong words</strong> and an entity or two &mdash; like this.</p>"
+           "<ul><li>First point of the story</li><li>Second point, with <i>italics</i></li>"
+           "<li>Third point</li></ul><p>Closing words, a date, a place, and the reporter's name: Desk " +
+           n +
+           ".</p><p>More text to reach the usual length of a news item's summary in a real feed, "
+           "which is often a few hundred characters of HTML with some markup.</p>"
+           "<blockquote><p>&ldquo;A longer quotation from one of the people in the story, set apart as "
+           "a block, with a <a href=\"https://bench.example.invalid/people/" +
+           n +
+           "\">link to their "
+           "page</a> and a few <code>inline</code> words &amp; symbols &lt;like these&gt;.&rdquo;</p>"
+           "</blockquote><p>And a last paragraph with <span class=\"note\">a note</span>, a "
+           "<br/>line break and the end of the story.</p>";
+}
+
+// The HTML as the text of an element: Atom's escaped content.
+std::string escapedAsText(const std::string& html) {
+    std::string text;
+    text.reserve(html.size() + html.size() / 4);
+    for (char c : html) {
+        if (c == '&') {
+            text += "&amp;";
+        } else if (c == '<') {
+            text += "&lt;";
+        } else if (c == '>') {
+            text += "&gt;";
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
 
 std::string generatedFeed(int items) {
     std::string feed =
@@ -45,31 +93,32 @@ std::string generatedFeed(int items) {
         feed += "<link>https://bench.example.invalid/2025/06/03/story-" + n + "</link>\n";
         feed +=
             "<guid isPermaLink=\"false\">bench-" + n + "</guid>\n<dc:creator>Desk " + n + "</dc:creator>\n";
-        feed += "<description><![CDATA[<p>Story <b>" + n +
-                "</b> opens with a paragraph of ordinary news text &amp; an "
-                "<a href=\"https://bench.example.invalid/" +
-                n +
-                "\">inline link</a>, then goes on for a while "
-                "so that the description is about as long as a real one.</p>";
-        feed +=
-            "<p>A second paragraph quotes somebody: &ldquo;We will see what happens&rdquo;, and adds "
-            "<em>emphasis</em>, <strong>strong words</strong> and an entity or two &mdash; like this.</p>"
-            "<ul><li>First point of the story</li><li>Second point, with <i>italics</i></li>"
-            "<li>Third point</li></ul><p>Closing words, a date, a place, and the reporter's name: Desk " +
-            n +
-            ".</p><p>More text to reach the usual length of a news item's summary in a real feed, "
-            "which is often a few hundred characters of HTML with some markup.</p>"
-            "<blockquote><p>&ldquo;A longer quotation from one of the people in the story, set apart as "
-            "a block, with a <a href=\"https://bench.example.invalid/people/" +
-            n +
-            "\">link to their "
-            "page</a> and a few <code>inline</code> words &amp; symbols &lt;like these&gt;.&rdquo;</p>"
-            "</blockquote><p>And a last paragraph with <span class=\"note\">a note</span>, a "
-            "<br/>line break and the end of the story.</p>]]></description>\n";
+        feed += "<description><![CDATA[" + articleHTML(n) + "]]></description>\n";
         feed += "<pubDate>Tue, 03 Jun 2025 " + std::to_string(10 + i % 10) + ":" +
                 std::to_string(10 + i % 50) + ":00 +0000</pubDate>\n</item>\n";
     }
     return feed + "</channel>\n</rss>\n";
+}
+
+// The same articles as an Atom feed whose content is escaped HTML, as most blog engines write it.
+std::string generatedAtomFeed(int entries) {
+    std::string feed =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\">\n"
+        "<title>Benchmark Ledger</title>\n<subtitle type=\"html\">Generated "
+        "&lt;b&gt;headlines&lt;/b&gt;</subtitle>\n"
+        "<link href=\"https://bench.example.invalid/\"/>\n<id>urn:bench:ledger</id>\n"
+        "<updated>2025-06-03T14:00:00Z</updated>\n";
+    for (int i = 0; i < entries; ++i) {
+        const std::string n = std::to_string(i);
+        feed += "<entry>\n<title>Headline number " + n + ": the council meets again</title>\n";
+        feed +=
+            "<link rel=\"alternate\" href=\"https://bench.example.invalid/2025/06/03/story-" + n + "\"/>\n";
+        feed += "<id>urn:bench:" + n + "</id>\n<author><name>Desk " + n + "</name></author>\n";
+        feed += "<updated>2025-06-03T" + std::to_string(10 + i % 10) + ":" + std::to_string(10 + i % 50) +
+                ":00Z</updated>\n";
+        feed += "<content type=\"html\">" + escapedAsText(articleHTML(n)) + "</content>\n</entry>\n";
+    }
+    return feed + "</feed>\n";
 }
 
 const std::string& benchmarkFeed() {
@@ -77,9 +126,14 @@ const std::string& benchmarkFeed() {
     return feed;
 }
 
+const std::string& benchmarkAtomFeed() {
+    static const std::string feed = generatedAtomFeed(1000);
+    return feed;
+}
+
 // The whole road, as the view's main queue runs it once the document has arrived.
-void BytesToFeedInput(benchmark::State& state) {
-    const std::string& document = benchmarkFeed();
+template <class Feed>
+void bytesToFeedInput(benchmark::State& state, const std::string& document) {
     auto view = std::make_shared<OrvexView>();
     auto composition = std::make_shared<quartz::QCView>(appkit::NSMakeRect(0, 0, 640, 480));
     if (!composition->loadCompositionFromFile(ORVEX_FIXTURES_DIR "/compositions/FeedHeadlines.qtz")) {
@@ -90,14 +144,27 @@ void BytesToFeedInput(benchmark::State& state) {
     std::size_t sent = 0;
     for (auto _ : state) {
         feedkit::FeedParser::Result result = feedkit::FeedParser::parse(document);
-        view->didReceiveRSSFeed(std::get<feedkit::RSSFeed>(result));
+        if constexpr (std::is_same_v<Feed, feedkit::RSSFeed>) {
+            view->didReceiveRSSFeed(std::get<Feed>(result));
+        } else {
+            view->didReceiveAtomFeed(std::get<Feed>(result));
+        }
         foundation::NSRunLoop::mainRunLoop().runDue();
         sent = composition->valueForInputKey("Vistrel_RSS_Feed").stringPtr()->size();
     }
     state.counters["json_bytes"] = static_cast<double>(sent);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document.size()));
 }
+
+void BytesToFeedInput(benchmark::State& state) {
+    bytesToFeedInput<feedkit::RSSFeed>(state, benchmarkFeed());
+}
 BENCHMARK(BytesToFeedInput)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+void AtomBytesToFeedInput(benchmark::State& state) {
+    bytesToFeedInput<feedkit::AtomFeed>(state, benchmarkAtomFeed());
+}
+BENCHMARK(AtomBytesToFeedInput)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 // The parse alone, the part the global queue does.
 void ParseOnly(benchmark::State& state) {
@@ -106,6 +173,13 @@ void ParseOnly(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document.size()));
 }
 BENCHMARK(ParseOnly)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+void AtomParseOnly(benchmark::State& state) {
+    const std::string& document = benchmarkAtomFeed();
+    for (auto _ : state) benchmark::DoNotOptimize(feedkit::FeedParser::parse(document));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document.size()));
+}
+BENCHMARK(AtomParseOnly)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 // The stages of BytesToFeedInput one by one, for their shares: every description's HTML reading, and
 // the JSON writing of the finished structure.
@@ -169,19 +243,33 @@ std::optional<double> peerMedian(const char* script, const std::string& feedFile
     return std::strtod(text.c_str() + at + 7, nullptr);
 }
 
-// Keeps the median of BytesToFeedInput while reporting as usual.
+// Keeps the medians of the whole-road benchmarks while reporting as usual.
 class MedianKeeper : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.benchmark_name() == "BytesToFeedInput/repeats:9_median")
-                median_ = run.GetAdjustedRealTime();  // in the benchmark's unit, ms
+        for (const Run& run : runs) {
+            const std::string name = run.benchmark_name();
+            const std::size_t at = name.find("/repeats:9_median");
+            if (at != std::string::npos)
+                medians_[name.substr(0, at)] = run.GetAdjustedRealTime();  // in the benchmark's unit, ms
+        }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::optional<double> median() const { return median_; }
+    std::optional<double> median(const std::string& benchmark) const {
+        auto found = medians_.find(benchmark);
+        return found == medians_.end() ? std::nullopt : std::optional<double>(found->second);
+    }
 
 private:
-    std::optional<double> median_;
+    std::map<std::string, double> medians_;
+};
+
+// One feed the peer reads too: its whole-road benchmark and its bytes.
+struct PeerComparison {
+    const char* benchmark;
+    const std::string& document;
+    std::string file;
+    std::optional<double> before;
 };
 
 }  // namespace
@@ -193,6 +281,10 @@ int main(int argc, char** argv) {
             std::ofstream(argv[i] + 13, std::ios::binary) << benchmarkFeed();
             return 0;
         }
+        if (std::strncmp(argv[i], "--write-atom-feed=", 18) == 0) {
+            std::ofstream(argv[i] + 18, std::ios::binary) << benchmarkAtomFeed();
+            return 0;
+        }
         if (std::strncmp(argv[i], "--peer=", 7) == 0) {
             peer = argv[i] + 7;
             for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
@@ -200,23 +292,28 @@ int main(int argc, char** argv) {
             --i;
         }
     }
-    const std::string feedFile = "/tmp/feed_publish-" + std::to_string(getpid()) + ".xml";
-    std::optional<double> before;
+    const std::string prefix = "/tmp/feed_publish-" + std::to_string(getpid());
+    std::vector<PeerComparison> comparisons;
     if (peer != nullptr) {
-        std::ofstream(feedFile, std::ios::binary) << benchmarkFeed();
-        before = peerMedian(peer, feedFile);
+        comparisons.push_back({"BytesToFeedInput", benchmarkFeed(), prefix + "-rss.xml", std::nullopt});
+        comparisons.push_back(
+            {"AtomBytesToFeedInput", benchmarkAtomFeed(), prefix + "-atom.xml", std::nullopt});
+        for (PeerComparison& c : comparisons) {
+            std::ofstream(c.file, std::ios::binary) << c.document;
+            c.before = peerMedian(peer, c.file);
+        }
     }
     benchmark::Initialize(&argc, argv);
     MedianKeeper reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (peer != nullptr) {
-        const std::optional<double> after = peerMedian(peer, feedFile);
-        std::remove(feedFile.c_str());
-        if (before && after && reporter.median())
-            std::printf(
-                "BytesToFeedInput %.1f ms against the peer's %.1f ms (before) and %.1f ms (after): %.1fx\n",
-                *reporter.median(), *before, *after, std::min(*before, *after) / *reporter.median());
+    for (const PeerComparison& c : comparisons) {
+        const std::optional<double> after = peerMedian(peer, c.file);
+        std::remove(c.file.c_str());
+        const std::optional<double> ours = reporter.median(c.benchmark);
+        if (c.before && after && ours)
+            std::printf("%s %.1f ms against the peer's %.1f ms (before) and %.1f ms (after): %.1fx\n",
+                        c.benchmark, *ours, *c.before, *after, std::min(*c.before, *after) / *ours);
     }
     return 0;
 }

@@ -397,33 +397,67 @@ Document parsed(std::string_view document, ParseState& state) {
     return doc;
 }
 
-// The markers the rewriter left in place of CDATA sections, in document order (the tree is no
-// deeper than libxml2's depth limit).
-void collectMarkers(xmlNodePtr first, std::string_view target, std::vector<xmlNodePtr>& markers) {
+// The markers the rewriter left in place of CDATA sections and runs of character data, in document
+// order (the tree is no deeper than libxml2's depth limit).
+struct Markers {
+    std::vector<xmlNodePtr> sections;
+    std::vector<xmlNodePtr> texts;
+};
+void collectMarkers(xmlNodePtr first, Markers& markers) {
+    static const std::string_view kSectionTarget = ReferenceRewriter::kCDATAMarker.substr(2);
+    static const std::string_view kTextTarget = ReferenceRewriter::kTextMarker.substr(2);
     for (xmlNodePtr node = first; node != nullptr; node = node->next) {
-        if (node->type == XML_PI_NODE && view(node->name) == target) {
-            markers.push_back(node);
+        if (node->type == XML_PI_NODE && view(node->name) == kSectionTarget) {
+            markers.sections.push_back(node);
+        } else if (node->type == XML_PI_NODE && view(node->name) == kTextTarget) {
+            markers.texts.push_back(node);
         } else if (node->type == XML_ELEMENT_NODE) {
-            collectMarkers(node->children, target, markers);
+            collectMarkers(node->children, markers);
         }
     }
 }
 
-// Puts the CDATA sections that the rewriter lifted back in place of their markers; an empty section
-// leaves no node, as when libxml2 reads one.
-void restoreCDATA(xmlDocPtr doc, const std::vector<std::string_view>& sections) {
-    if (sections.empty()) return;
-    std::vector<xmlNodePtr> markers;
-    collectMarkers(doc->children, ReferenceRewriter::kCDATAMarker.substr(2), markers);
-    for (xmlNodePtr marker : markers) {
-        const std::size_t index = std::strtoul(reinterpret_cast<const char*>(marker->content), nullptr, 10);
-        if (index >= sections.size()) continue;
-        const std::string_view text = sections[index];
+// Whether a lifted run of character data stood outside the root element, where libxml2 would have
+// found fault with it.
+bool hasTextMarkerOutsideRoot(xmlDocPtr doc) {
+    for (xmlNodePtr node = doc->children; node != nullptr; node = node->next)
+        if (node->type == XML_PI_NODE && view(node->name) == ReferenceRewriter::kTextMarker.substr(2))
+            return true;
+    return false;
+}
+
+std::size_t markerIndex(xmlNodePtr marker) {
+    return std::strtoul(reinterpret_cast<const char*>(marker->content), nullptr, 10);
+}
+
+// Puts what the rewriter lifted back in place of its markers: CDATA sections (an empty one leaves no
+// node, as when libxml2 reads one) and runs of character data.
+void restoreLifted(xmlDocPtr doc, const ReferenceRewriter::Rewritten& lifted) {
+    if (lifted.sections.empty() && lifted.texts.empty()) return;
+    Markers markers;
+    collectMarkers(doc->children, markers);
+    for (xmlNodePtr marker : markers.sections) {
+        const std::size_t index = markerIndex(marker);
+        if (index >= lifted.sections.size()) continue;
+        const std::string_view text = lifted.sections[index];
         xmlNodePtr cdata = text.empty() ? nullptr
                                         : xmlNewCDataBlock(doc, reinterpret_cast<const xmlChar*>(text.data()),
                                                            static_cast<int>(text.size()));
         if (cdata != nullptr) {
             xmlReplaceNode(marker, cdata);
+        } else {
+            xmlUnlinkNode(marker);
+        }
+        xmlFreeNode(marker);
+    }
+    for (xmlNodePtr marker : markers.texts) {
+        const std::size_t index = markerIndex(marker);
+        if (index >= lifted.texts.size()) continue;
+        const std::string& text = lifted.texts[index];
+        xmlNodePtr node = xmlNewDocTextLen(doc, reinterpret_cast<const xmlChar*>(text.data()),
+                                           static_cast<int>(text.size()));
+        if (node != nullptr) {
+            xmlReplaceNode(marker, node);
         } else {
             xmlUnlinkNode(marker);
         }
@@ -446,11 +480,23 @@ FeedParser::Result FeedXMLReader::read(const std::uint8_t* data, std::size_t siz
         decoded.text ? std::string_view(*decoded.text)
                      : std::string_view(reinterpret_cast<const char*>(data) + decoded.markLength,
                                         size - decoded.markLength);
-    // Mended before parsing: an undeclared HTML name is an error to XML.
-    ReferenceRewriter::Rewritten mended =
-        ReferenceRewriter::rewritten(text, ReferenceRewriter::Predefined::Keep);
+    // Mended before parsing: an undeclared HTML name is an error to XML. Character data with
+    // references is read beforehand too, unless the parse then finds a fault: read as before.
+    ReferenceRewriter::Rewritten mended = ReferenceRewriter::rewritten(
+        text, ReferenceRewriter::Predefined::Keep, ReferenceRewriter::CharacterData::Lift);
     ParseState state;
-    Document doc = parsed(mended.text ? std::string_view(*mended.text) : text, state);
+    Document doc;
+    if (!mended.texts.empty()) {
+        doc = parsed(*mended.text, state);
+        const bool faultless = doc && state.firstError.empty() && !state.hitLimit &&
+                               !state.declaresEntities && !hasTextMarkerOutsideRoot(doc.get());
+        if (!faultless) {
+            doc.reset();
+            state = ParseState();
+            mended = ReferenceRewriter::rewritten(text, ReferenceRewriter::Predefined::Keep);
+        }
+    }
+    if (!doc) doc = parsed(mended.text ? std::string_view(*mended.text) : text, state);
     // After its first error, libxml2's recovery drops every reference to a name, &amp; too: the
     // second reading has none left.
     if (!state.firstError.empty() && !state.hitLimit && !state.declaresEntities) {
@@ -465,7 +511,7 @@ FeedParser::Result FeedXMLReader::read(const std::uint8_t* data, std::size_t siz
             }
         }
     }
-    if (doc) restoreCDATA(doc.get(), mended.sections);
+    if (doc) restoreLifted(doc.get(), mended);
 
     xmlNodePtr root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
     if (state.declaresEntities)

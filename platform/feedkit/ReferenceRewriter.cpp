@@ -1,11 +1,13 @@
 #include "feedkit/ReferenceRewriter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "feedkit/HTMLEntities.h"
 #include "foundation/ASCII.h"
+#include "foundation/NSStringEncoding.h"
 
 namespace feedkit {
 
@@ -49,26 +51,75 @@ void appendNumericReferences(std::string& out, std::string_view utf8) {
     }
 }
 
+// The characters XML allows in a document.
+bool isXMLCharacter(std::uint32_t code) {
+    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+           (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
+
+void appendUTF8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// Bytes of character data that need a look of their own: references, markup, line ends, "]]>",
+// control characters and the lead byte of U+FFFE and U+FFFF.
+struct SpecialBytes {
+    bool table[256] = {};
+    constexpr SpecialBytes() {
+        for (int c = 0; c < 0x20; ++c) table[c] = c != '\t' && c != '\n';
+        table[static_cast<unsigned char>('&')] = true;
+        table[static_cast<unsigned char>('<')] = true;
+        table[static_cast<unsigned char>(']')] = true;
+        table[0xEF] = true;
+    }
+};
+constexpr SpecialBytes kSpecialBytes;
+
+// Longer runs stay with libxml2, which refuses a text node of 10,000,000 bytes or more.
+constexpr std::size_t kMaximumLiftedRun = 1000000;
+
 using Predefined = ReferenceRewriter::Predefined;
+using CharacterData = ReferenceRewriter::CharacterData;
 
 class Rewriter {
 public:
-    Rewriter(std::string_view document, Predefined predefined) : in_(document), predefined_(predefined) {}
+    Rewriter(std::string_view document, Predefined predefined, CharacterData characterData)
+        : in_(document),
+          predefined_(predefined),
+          // A document that writes a marker itself keeps its character data in place.
+          lifts_(characterData == CharacterData::Lift &&
+                 document.find(ReferenceRewriter::kTextMarker) == std::string_view::npos &&
+                 document.find(ReferenceRewriter::kCDATAMarker) == std::string_view::npos) {}
 
     ReferenceRewriter::Rewritten run() {
         while (pos_ < in_.size()) {
             const std::size_t next = nextMarkupOrReference(pos_);
             if (next == in_.size()) break;
             pos_ = next;
-            if (in_[pos_] == '<') {
+            if (in_[pos_] == '<' && startsMarkupAt(pos_)) {
+                runStart_ = kNoRun;
                 skipMarkupDeclaration();
-            } else {
-                mendReference();
+            } else if (!liftRun()) {
+                in_[pos_] == '<' ? skipMarkupDeclaration() : mendReference();
             }
         }
         if (!out_) return {};
         out_->append(in_.substr(copied_));
-        return {std::move(out_), std::move(sections_)};
+        return {std::move(out_), std::move(sections_), std::move(texts_)};
     }
 
 private:
@@ -80,24 +131,162 @@ private:
         return static_cast<std::size_t>(p - in_.data());
     }
 
-    bool startsWith(std::string_view prefix) const { return in_.substr(pos_, prefix.size()) == prefix; }
+    bool startsWith(std::string_view prefix) const { return startsWithAt(pos_, prefix); }
+    bool startsWithAt(std::size_t at, std::string_view prefix) const {
+        return in_.substr(at, prefix.size()) == prefix;
+    }
+
+    // Whether the "<" at `at` starts markup, rather than standing for itself ("a < b").
+    bool startsMarkupAt(std::size_t at) const {
+        const char next = at + 1 < in_.size() ? in_[at + 1] : ' ';
+        return isASCIILetter(next) || next == '_' || next == ':' || next == '/' || next == '!' ||
+               next == '?' || static_cast<unsigned char>(next) >= 0x80;
+    }
 
     // Moves past a comment, CDATA section, processing instruction or document type declaration; past
     // only the "<" of a tag (whose attribute values hold references of their own). A "<" that starts
-    // no markup at all ("a < b") becomes "&lt;".
+    // no markup at all ("a < b") becomes "&lt;". Character data may start after each.
     void skipMarkupDeclaration() {
-        if (startsWith("<!--")) return skipPast("-->", 4);
-        if (startsWith("<![CDATA[")) return liftCDATA();
-        if (startsWith(ReferenceRewriter::kCDATAMarker)) return dropMarkerLookalike();
-        if (startsWith("<?")) return skipPast("?>", 2);
-        if (startsWith("<!DOCTYPE")) return skipDoctype();
-        const char next = pos_ + 1 < in_.size() ? in_[pos_ + 1] : ' ';
-        if (isASCIILetter(next) || next == '_' || next == ':' || next == '/' || next == '!' ||
-            static_cast<unsigned char>(next) >= 0x80) {
-            ++pos_;
-            return;
+        if (startsWith("<!--")) {
+            skipPast("-->", 4);
+        } else if (startsWith("<![CDATA[")) {
+            liftCDATA();
+        } else if (startsWith(ReferenceRewriter::kCDATAMarker)) {
+            dropMarkerLookalike();
+        } else if (startsWith("<?")) {
+            skipPast("?>", 2);
+        } else if (startsWith("<!DOCTYPE")) {
+            lifts_ = false;
+            return skipDoctype();
+        } else if (startsMarkupAt(pos_)) {
+            return skipTagOpening();
+        } else {
+            return replace(pos_, 1, [this](std::string& out) { out += escaped('<'); });
         }
-        replace(pos_, 1, [this](std::string& out) { out += escaped('<'); });
+        if (seenStartTag_) runStart_ = pos_;
+    }
+
+    // Past the "<" of a tag, noting where the character data after it starts when the tag ends
+    // plainly (its attribute values are mended on the way by the main loop).
+    void skipTagOpening() {
+        const std::size_t open = pos_++;
+        if (!lifts_) return;
+        char quote = 0;
+        for (std::size_t i = pos_; i < in_.size(); ++i) {
+            const char c = in_[i];
+            if (c == '<') return;
+            if (quote != 0) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                if (in_[open + 1] != '/' && in_[open + 1] != '!') seenStartTag_ = true;
+                if (seenStartTag_) runStart_ = i + 1;
+                return;
+            }
+        }
+    }
+
+    // At the first reference or lone "<" of a run of character data: takes the whole run out, read,
+    // when libxml2 would read it without fault.
+    bool liftRun() {
+        if (!lifts_ || runStart_ == kNoRun || runStart_ > pos_) return false;  // in a tag still
+        const std::size_t start = runStart_;
+        runStart_ = kNoRun;
+        if (start < copied_) return false;
+        std::string text;
+        const std::optional<std::size_t> end = readRun(start, text);
+        if (!end) return false;
+        replace(start, *end - start, [&](std::string& out) {
+            out += ReferenceRewriter::kTextMarker;
+            out += ' ';
+            out += std::to_string(texts_.size());
+            out += "?>";
+        });
+        texts_.push_back(std::move(text));
+        return true;
+    }
+
+    // Reads the character data from `start` to the next markup as libxml2 reads the run once mended:
+    // line ends as line feeds, references as their characters. Answers where the run ends; none for a
+    // run that libxml2 would find fault with, that the document ends in, or that is too long.
+    std::optional<std::size_t> readRun(std::size_t start, std::string& text) const {
+        text.reserve(std::min<std::size_t>(in_.size() - start, 4096));
+        std::size_t i = start;
+        while (i < in_.size()) {
+            if (i - start > kMaximumLiftedRun) return std::nullopt;
+            std::size_t plain = i;
+            while (plain < in_.size() && !kSpecialBytes.table[static_cast<unsigned char>(in_[plain])])
+                ++plain;
+            text.append(in_.data() + i, plain - i);
+            i = plain;
+            if (i == in_.size()) return std::nullopt;
+            const auto c = static_cast<unsigned char>(in_[i]);
+            if (c == '<') {
+                if (startsMarkupAt(i)) break;
+                text += '<';
+                ++i;
+            } else if (c == '&') {
+                i = readReference(i, text);
+                if (i == kNoRun) return std::nullopt;
+            } else if (c == '\r') {
+                text += '\n';
+                i += startsWithAt(i + 1, "\n") ? 2 : 1;
+            } else if (c == ']') {
+                if (startsWithAt(i, "]]>")) return std::nullopt;
+                text += ']';
+                ++i;
+            } else if (c == 0xEF) {
+                if (startsWithAt(i, "\xEF\xBF\xBE") || startsWithAt(i, "\xEF\xBF\xBF")) return std::nullopt;
+                text += static_cast<char>(c);
+                ++i;
+            } else {
+                return std::nullopt;  // a control character
+            }
+        }
+        if (i - start > kMaximumLiftedRun || !foundation::isValidUTF8(in_.substr(start, i - start)))
+            return std::nullopt;
+        return i;
+    }
+
+    // Reads the "&" at `at` as mendReference mends it and libxml2 then reads it; answers the position
+    // after it, or kNoRun for a character reference to a character XML does not allow.
+    std::size_t readReference(std::size_t at, std::string& text) const {
+        std::size_t i = at + 1;
+        if (i < in_.size() && in_[i] == '#') {
+            ++i;
+            const bool hex = i < in_.size() && in_[i] == 'x';
+            if (hex) ++i;
+            const std::size_t digitsStart = i;
+            std::uint32_t code = 0;
+            for (; i < in_.size() && (hex ? foundation::isASCIIHexDigit(in_[i]) : isASCIIDigit(in_[i]));
+                 ++i) {
+                const char d = in_[i];
+                const std::uint32_t digit = isASCIIDigit(d) ? d - '0' : (d | 0x20) - 'a' + 10;
+                code = std::min<std::uint32_t>(code * (hex ? 16 : 10) + digit, 0x110000);
+            }
+            if (i > digitsStart && i < in_.size() && in_[i] == ';') {
+                if (!isXMLCharacter(code)) return kNoRun;
+                appendUTF8(text, code);
+                return i + 1;
+            }
+        } else if (i < in_.size() && (isASCIILetter(in_[i]) || in_[i] == '_' || in_[i] == ':')) {
+            ++i;
+            while (i < in_.size() && (isNameCharacter(in_[i]) || in_[i] == ':')) ++i;
+            if (i < in_.size() && in_[i] == ';') {
+                const std::string_view name = in_.substr(at + 1, i - at - 1);
+                if (isPredefined(name)) {
+                    text += predefinedCharacter(name);
+                    return i + 1;
+                }
+                if (auto characters = HTMLEntities::characters(name)) {
+                    text += *characters;
+                    return i + 1;
+                }
+            }
+        }
+        text += '&';  // mended to "&amp;"
+        return at + 1;
     }
 
     // Takes a CDATA section's text out of the document, leaving a marker in its place that holds its
@@ -216,8 +405,14 @@ private:
         pos_ = copied_;
     }
 
+    static constexpr std::size_t kNoRun = std::string_view::npos;
+
     std::string_view in_;
     Predefined predefined_;
+    bool lifts_;
+    bool seenStartTag_ = false;
+    std::size_t runStart_ = kNoRun;  // where the character data under way started, when known
+    std::vector<std::string> texts_;
     std::size_t pos_ = 0;
     std::size_t copied_ = 0;
     bool hasInternalSubset_ = false;
@@ -227,8 +422,9 @@ private:
 
 }  // namespace
 
-ReferenceRewriter::Rewritten ReferenceRewriter::rewritten(std::string_view document, Predefined predefined) {
-    return Rewriter(document, predefined).run();
+ReferenceRewriter::Rewritten ReferenceRewriter::rewritten(std::string_view document, Predefined predefined,
+                                                          CharacterData characterData) {
+    return Rewriter(document, predefined, characterData).run();
 }
 
 }  // namespace feedkit

@@ -309,6 +309,49 @@ TEST(FeedParser, ReadsHTMLNamedReferencesThatTheFeedDoesNotDeclare) {
     EXPECT_EQ(atom.links[0].href, "/a?b=1&c=2&d\u2026");
 }
 
+// Text with references is read ahead of libxml2 (an escaped tag costs it two references); what it
+// reads must not change, at line ends, references XML refuses, stray markup and outside the root.
+TEST(FeedParser, ReadsTextWithReferencesAsXMLReadsIt) {
+    const struct {
+        const char* document;
+        const char* title;
+    } cases[] = {
+        {"<rss><channel><title>a\r\nb\rc&#13;&#xD;d &amp;</title></channel></rss>", "a\nb\nc\r\rd &"},
+        {"<rss><channel><title>&#x10FFFF;&#65; &lt;&#1114112;</title></channel></rss>", "\U0010FFFFA <"},
+        {"<rss><channel><title>bad &#0; ref &amp;</title></channel></rss>", "bad  ref &"},
+        {"<rss><channel><title>a ]]&gt; b ]]> c &amp;</title></channel></rss>", "a ]]>]> c &"},
+        {"<rss><channel><title>1 &lt; 2 < 3 &amp; 4</title></channel></rss>", "1 < 2 < 3 & 4"},
+        {"<rss><channel><title t='a&amp;b>c'>x&amp;y</title></channel></rss>", "x&y"},
+        {"<rss><channel><title>T &amp; U</title></channel></rss> &amp; after", "T & U"},
+        {"<!DOCTYPE rss [<!ELEMENT rss ANY>]><rss><channel><title>&amp; &nbsp;</title></channel></rss>", "&"},
+        {"<rss><channel><title>a&amp;<?orvex-text 0?>b</title></channel></rss>", "a&b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.document);
+        EXPECT_EQ(parsedAs<RSSFeed>(c.document).title, c.title);
+    }
+
+    const std::string atom = "<feed xmlns='http://www.w3.org/2005/Atom'><entry>";
+    const struct {
+        std::string document;
+        const char* content;
+    } entries[] = {
+        {atom +
+             "<content type='html'>&lt;p&gt;x&amp;amp;y &amp;mdash; &lt;b title=\"&amp;quot;\"&gt;z&lt;/b&gt;"
+             "</content></entry></feed>",
+         "<p>x&amp;y &mdash; <b title=\"&quot;\">z</b>"},
+        {atom + "<content type='xhtml'><div xmlns='http://www.w3.org/1999/xhtml'><p>x &lt; y &amp; "
+                "&eacute;</p></div></content></entry></feed>",
+         "<p>x &lt; y &amp; \u00e9</p>"},
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.document);
+        AtomFeed feed = parsedAs<AtomFeed>(e.document);
+        ASSERT_EQ(feed.entries.size(), 1u);
+        EXPECT_EQ(feed.entries[0].content, e.content);
+    }
+}
+
 TEST(FeedParser, KeepsCDATASectionsAsWritten) {
     RSSFeed feed = parsedAs<RSSFeed>(
         "<rss><channel><title><![CDATA[]]></title><description><![CDATA[a]]>-<![CDATA[<b>&amp;</b>]]>"
