@@ -1,0 +1,131 @@
+// What one fetch of a large feed costs in memory: a loopback peer serves a feed of about 15 MB (RSS
+// items with CDATA descriptions, or Atom entries with escaped HTML), and the view fetches it, parses
+// it, reads every article's HTML and sets the JSON text on its composition, as a refresh does. The
+// counter peak_MiB is the growth of the process's peak resident memory during that fetch, and
+// peak_per_document its ratio to the document's size.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "GeneratedFeeds.h"
+#include "View/OrvexView.h"
+#include "foundation/NSRunLoop.h"
+#include "quartz/QCView.h"
+#include "support/LoopbackListener.h"
+
+namespace {
+
+// VmRSS or VmHWM of this process, in kB.
+long statusField(const char* name) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(name, 0) == 0) return std::atol(line.c_str() + std::strlen(name));
+    }
+    return 0;
+}
+
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Serves one document to every connection, one connection at a time.
+class DocumentPeer {
+public:
+    explicit DocumentPeer(std::string document) : document_(std::move(document)) {
+        const auto listener = orvex::test::listenOnLoopback(4);
+        fd_ = listener.fd;
+        port_ = listener.port;
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~DocumentPeer() {
+        stopping_ = true;
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+        thread_.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/feed.xml"; }
+
+private:
+    void serve() {
+        while (!stopping_) {
+            int client = ::accept(fd_, nullptr, nullptr);
+            if (client < 0) return;
+            char request[4096];
+            (void)::recv(client, request, sizeof request, 0);
+            const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nContent-Length: " +
+                                     std::to_string(document_.size()) + "\r\nConnection: close\r\n\r\n";
+            bool open = ::send(client, head.data(), head.size(), MSG_NOSIGNAL) > 0;
+            for (std::size_t sent = 0; open && sent < document_.size();) {
+                const ssize_t n =
+                    ::send(client, document_.data() + sent, document_.size() - sent, MSG_NOSIGNAL);
+                open = n > 0;
+                if (open) sent += static_cast<std::size_t>(n);
+            }
+            ::close(client);
+        }
+    }
+
+    std::string document_;
+    int fd_ = -1, port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+void oneFetch(benchmark::State& state, const std::string& document) {
+    DocumentPeer peer(document);
+    auto view = std::make_shared<OrvexView>();
+    auto composition = std::make_shared<quartz::QCView>(appkit::NSMakeRect(0, 0, 640, 480));
+    if (!composition->loadCompositionFromFile(ORVEX_FIXTURES_DIR "/compositions/FeedHeadlines.qtz")) {
+        state.SkipWithError("the composition fixture does not load");
+        return;
+    }
+    view->setViewQuartzComposition(composition);
+    auto& loop = foundation::NSRunLoop::mainRunLoop();
+    double peak = 0;
+    for (auto _ : state) {
+        composition->setValue(foundation::Value(), "Vistrel_RSS_Feed");
+        view->setLastSentFeedJSON(foundation::Value());
+        malloc_trim(0);  // freed memory of the last round goes back, so it does not hide this one's
+        resetPeak();
+        const long before = statusField("VmRSS:");
+        view->loadRSSFeed(peer.url());
+        const bool sent = loop.waitUntil(
+            [&] { return composition->valueForInputKey("Vistrel_RSS_Feed").stringPtr() != nullptr; }, 60.0);
+        if (!sent) {
+            state.SkipWithError("the feed did not arrive");
+            break;
+        }
+        peak = std::max(peak, (statusField("VmHWM:") - before) / 1024.0);
+    }
+    view->tearDown();
+    const double documentMiB = static_cast<double>(document.size()) / (1024.0 * 1024.0);
+    state.counters["document_MiB"] = documentMiB;
+    state.counters["peak_MiB"] = peak;
+    state.counters["peak_per_document"] = peak / documentMiB;
+}
+
+void OneFetchOfALargeRSSFeed(benchmark::State& state) {
+    static const std::string document = orvex::bench::generatedFeed(10000);
+    oneFetch(state, document);
+}
+BENCHMARK(OneFetchOfALargeRSSFeed)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void OneFetchOfALargeAtomFeed(benchmark::State& state) {
+    static const std::string document = orvex::bench::generatedAtomFeed(9000);
+    oneFetch(state, document);
+}
+BENCHMARK(OneFetchOfALargeAtomFeed)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
