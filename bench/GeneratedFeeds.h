@@ -1,8 +1,12 @@
 #pragma once
 
 // Generated news feeds for the benchmarks: RSS items with HTML descriptions in CDATA sections, and the
-// same articles as Atom entries whose content is escaped HTML.
+// same articles as Atom entries whose content is escaped HTML; and a view that shows them.
+#include <memory>
 #include <string>
+
+#include "View/OrvexView.h"
+#include "quartz/QCView.h"
 
 namespace orvex::bench {
 
@@ -87,6 +91,17 @@ inline std::string generatedAtomFeed(int entries) {
         feed += "<content type=\"html\">" + escapedAsText(articleHTML(n)) + "</content>\n</entry>\n";
     }
     return feed + "</feed>\n";
+}
+
+// A view showing the headlines composition of the test fixtures, which publishes the feed input; none
+// when it does not load.
+inline std::shared_ptr<OrvexView> viewShowingFeeds() {
+    auto composition = std::make_shared<quartz::QCView>(appkit::NSMakeRect(0, 0, 640, 480));
+    if (!composition->loadCompositionFromFile(ORVEX_FIXTURES_DIR "/compositions/FeedHeadlines.qtz"))
+        return nullptr;
+    auto view = std::make_shared<OrvexView>();
+    view->setViewQuartzComposition(composition);
+    return view;
 }
 
 }  // namespace orvex::bench

@@ -15,9 +15,12 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <variant>
 
 #include "GeneratedFeeds.h"
 #include "View/OrvexView.h"
+#include "feedkit/FeedParser.h"
 #include "foundation/NSRunLoop.h"
 #include "quartz/QCView.h"
 #include "support/LoopbackListener.h"
@@ -83,13 +86,9 @@ private:
 
 void oneFetch(benchmark::State& state, const std::string& document) {
     DocumentPeer peer(document);
-    auto view = std::make_shared<OrvexView>();
-    auto composition = std::make_shared<quartz::QCView>(appkit::NSMakeRect(0, 0, 640, 480));
-    if (!composition->loadCompositionFromFile(ORVEX_FIXTURES_DIR "/compositions/FeedHeadlines.qtz")) {
-        state.SkipWithError("the composition fixture does not load");
-        return;
-    }
-    view->setViewQuartzComposition(composition);
+    auto view = orvex::bench::viewShowingFeeds();
+    if (!view) return state.SkipWithError("the composition fixture does not load");
+    auto composition = view->viewQuartzComposition();
     auto& loop = foundation::NSRunLoop::mainRunLoop();
     double peak = 0;
     for (auto _ : state) {
@@ -114,15 +113,87 @@ void oneFetch(benchmark::State& state, const std::string& document) {
     state.counters["peak_per_document"] = peak / documentMiB;
 }
 
-void OneFetchOfALargeRSSFeed(benchmark::State& state) {
+// The parse alone, from the document's bytes, for its share of the fetch.
+void parseOnly(benchmark::State& state, const std::string& document) {
+    double peak = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        resetPeak();
+        const long before = statusField("VmRSS:");
+        benchmark::DoNotOptimize(feedkit::FeedParser::parse(document));
+        peak = std::max(peak, (statusField("VmHWM:") - before) / 1024.0);
+    }
+    const double documentMiB = static_cast<double>(document.size()) / (1024.0 * 1024.0);
+    state.counters["peak_MiB"] = peak;
+    state.counters["peak_per_document"] = peak / documentMiB;
+}
+
+const std::string& largeRSSFeed() {
     static const std::string document = orvex::bench::generatedFeed(10000);
-    oneFetch(state, document);
+    return document;
+}
+const std::string& largeAtomFeed() {
+    static const std::string document = orvex::bench::generatedAtomFeed(9000);
+    return document;
+}
+
+void ParseOfALargeRSSFeed(benchmark::State& state) {
+    parseOnly(state, largeRSSFeed());
+}
+BENCHMARK(ParseOfALargeRSSFeed)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void ParseOfALargeAtomFeed(benchmark::State& state) {
+    parseOnly(state, largeAtomFeed());
+}
+BENCHMARK(ParseOfALargeAtomFeed)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The main queue's share: the parsed feed's articles read, the structure built, written as JSON and set.
+template <class Feed>
+void deliveryOnly(benchmark::State& state, const std::string& document) {
+    auto view = orvex::bench::viewShowingFeeds();
+    if (!view) return state.SkipWithError("the composition fixture does not load");
+    auto composition = view->viewQuartzComposition();
+    double peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto feed = std::make_unique<Feed>(std::get<Feed>(feedkit::FeedParser::parse(document)));
+        composition->setValue(foundation::Value(), "Vistrel_RSS_Feed");
+        view->setLastSentFeedJSON(foundation::Value());
+        malloc_trim(0);
+        resetPeak();
+        const long before = statusField("VmRSS:");
+        state.ResumeTiming();
+        if constexpr (std::is_same_v<Feed, feedkit::RSSFeed>) {
+            view->didReceiveRSSFeed(*feed);
+        } else {
+            view->didReceiveAtomFeed(*feed);
+        }
+        feed.reset();
+        foundation::NSRunLoop::mainRunLoop().runDue();
+        peak = std::max(peak, (statusField("VmHWM:") - before) / 1024.0);
+    }
+    const double documentMiB = static_cast<double>(document.size()) / (1024.0 * 1024.0);
+    state.counters["peak_MiB"] = peak;
+    state.counters["peak_per_document"] = peak / documentMiB;
+}
+
+void DeliveryOfALargeRSSFeed(benchmark::State& state) {
+    deliveryOnly<feedkit::RSSFeed>(state, largeRSSFeed());
+}
+BENCHMARK(DeliveryOfALargeRSSFeed)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void DeliveryOfALargeAtomFeed(benchmark::State& state) {
+    deliveryOnly<feedkit::AtomFeed>(state, largeAtomFeed());
+}
+BENCHMARK(DeliveryOfALargeAtomFeed)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void OneFetchOfALargeRSSFeed(benchmark::State& state) {
+    oneFetch(state, largeRSSFeed());
 }
 BENCHMARK(OneFetchOfALargeRSSFeed)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void OneFetchOfALargeAtomFeed(benchmark::State& state) {
-    static const std::string document = orvex::bench::generatedAtomFeed(9000);
-    oneFetch(state, document);
+    oneFetch(state, largeAtomFeed());
 }
 BENCHMARK(OneFetchOfALargeAtomFeed)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -52,13 +52,9 @@ const std::string& benchmarkAtomFeed() {
 // The whole road, as the view's main queue runs it once the document has arrived.
 template <class Feed>
 void bytesToFeedInput(benchmark::State& state, const std::string& document) {
-    auto view = std::make_shared<OrvexView>();
-    auto composition = std::make_shared<quartz::QCView>(appkit::NSMakeRect(0, 0, 640, 480));
-    if (!composition->loadCompositionFromFile(ORVEX_FIXTURES_DIR "/compositions/FeedHeadlines.qtz")) {
-        state.SkipWithError("the composition fixture does not load");
-        return;
-    }
-    view->setViewQuartzComposition(composition);
+    auto view = orvex::bench::viewShowingFeeds();
+    if (!view) return state.SkipWithError("the composition fixture does not load");
+    auto composition = view->viewQuartzComposition();
     std::size_t sent = 0;
     for (auto _ : state) {
         feedkit::FeedParser::Result result = feedkit::FeedParser::parse(document);

@@ -78,8 +78,10 @@ void FeedParser::parseAsync(dispatch::DispatchQueue& queue, std::function<void(R
             auto document = std::make_shared<const foundation::Value::Bytes>(std::move(*data));
             std::string contentType =
                 response ? response->valueForHTTPHeaderField("Content-Type").value_or("") : std::string();
-            dispatch::dispatch_async(*target, [result, document, contentType] {
-                result(parse(document->data(), document->size(), contentType));
+            dispatch::dispatch_async(*target, [result, document, contentType]() mutable {
+                Result parsed = parse(document->data(), document->size(), contentType);
+                document.reset();  // gone before the result is handled
+                result(std::move(parsed));
             });
         });
     task->resume();

@@ -1,5 +1,6 @@
 #include "feedkit/FeedXMLReader.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
@@ -140,12 +141,25 @@ private:
 // RSS 0.90 and 1.0: <rdf:RDF> holding a <channel> with the <item>s beside it, dates as <dc:date>.
 class RSSReader {
 public:
-    static RSSFeed readRSS(xmlNodePtr root) {
+    // `items` are the channel's items read (and taken out of the tree) while it was parsed.
+    static RSSFeed readRSS(xmlNodePtr root, std::vector<RSSFeed::Item> items) {
         RSSFeed feed;
+        feed.items = std::move(items);
         const Vocabulary own(root);
         xmlNodePtr channel = firstChild(root, "channel", own);
         if (channel != nullptr) readChannel(channel, own, false, feed);
         return feed;
+    }
+
+    // Whether `element`, complete, is an item of the channel readRSS reads.
+    static bool isChannelItem(xmlNodePtr root, xmlNodePtr element) {
+        const Vocabulary own(root);
+        xmlNodePtr parent = element->parent;
+        return localName(element) == "item" && own.owns(element) && parent->parent == root &&
+               firstChild(root, "channel", own) == parent;
+    }
+    static RSSFeed::Item readChannelItem(xmlNodePtr root, xmlNodePtr element) {
+        return readItem(element, Vocabulary(root), false);
     }
 
     // Absent for RDF that holds no channel: other RDF documents are no feeds.
@@ -226,17 +240,28 @@ private:
 // Atom 1.0 (RFC 4287), also written without its namespace, and Atom 0.3 by its own names.
 class AtomReader {
 public:
-    static AtomFeed read(xmlNodePtr root) {
+    // `entries` are the feed's entries read (and taken out of the tree) while it was parsed.
+    static AtomFeed read(xmlNodePtr root, std::vector<AtomFeed::Entry> entries) {
         AtomReader reader(root);
-        return reader.readFeed(root);
+        AtomFeed feed;
+        feed.entries = std::move(entries);
+        reader.readFeed(root, feed);
+        return feed;
+    }
+
+    // Whether `element`, complete, is an entry that read() reads.
+    static bool isFeedEntry(xmlNodePtr root, xmlNodePtr element) {
+        return element->parent == root && localName(element) == "entry" && Vocabulary(root).owns(element);
+    }
+    static AtomFeed::Entry readFeedEntry(xmlNodePtr root, xmlNodePtr element) {
+        return AtomReader(root).readEntry(element);
     }
 
 private:
     explicit AtomReader(xmlNodePtr root)
         : own_(root), legacy_(namespaceOf(root) == kAtom03Namespace || attribute(root, "version") == "0.3") {}
 
-    AtomFeed readFeed(xmlNodePtr root) const {
-        AtomFeed feed;
+    void readFeed(xmlNodePtr root, AtomFeed& feed) const {
         bool title = false, subtitle = false, updated = false;
         forEachChildElement(root, [&](xmlNodePtr child) {
             if (!own_.owns(child)) return;
@@ -253,7 +278,6 @@ private:
                 keepFirst(feed.updated, updated, [&] { return isoDate(trimmed(textOf(child))); });
             }
         });
-        return feed;
     }
 
     AtomFeed::Entry readEntry(xmlNodePtr element) const {
@@ -334,10 +358,13 @@ private:
 };
 
 // What the parse noticed besides the tree.
+class ItemStream;
+
 struct ParseState {
     bool declaresEntities = false;
     bool hitLimit = false;  // libxml2 stopped at one of its bounds: what it read is no feed
     std::string firstError;
+    ItemStream* stream = nullptr;
 };
 
 void noteError(void* context, xmlErrorPtr error) {
@@ -369,33 +396,6 @@ struct DocumentRelease {
     void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
 };
 using Document = std::unique_ptr<xmlDoc, DocumentRelease>;
-
-// The tree libxml2 makes of the document, as far as it can recover it; none when it makes nothing.
-Document parsed(std::string_view document, ParseState& state) {
-    if (document.size() > static_cast<std::size_t>(INT_MAX)) {
-        state.hitLimit = true;
-        state.firstError = "the document is too large";
-        return nullptr;
-    }
-    xmlParserCtxtPtr parser = xmlNewParserCtxt();
-    if (parser == nullptr) return nullptr;
-    parser->_private = &state;
-    parser->sax->serror = noteError;
-    parser->sax->entityDecl = refuseEntityDeclaration;
-    parser->sax->unparsedEntityDecl = refuseUnparsedEntityDeclaration;
-    // The text is UTF-8, and declared so where it is declared at all; libxml2 is told so only when its
-    // first bytes would make it guess another encoding (naming one makes it read through a converter).
-    const std::string_view head = document.substr(0, 4);
-    const char* encoding =
-        head.find('\0') != std::string_view::npos || head == "\x4C\x6F\xA7\x94" ? "UTF-8" : nullptr;
-    // Recovering from well-formedness slips as far as libxml2 can; no XML_PARSE_NOENT (entities stay
-    // references), no DTD loading, no network, no XML_PARSE_HUGE.
-    Document doc(
-        xmlCtxtReadMemory(parser, document.data(), static_cast<int>(document.size()), nullptr, encoding,
-                          XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-    xmlFreeParserCtxt(parser);
-    return doc;
-}
 
 // The markers the rewriter left in place of CDATA sections and runs of character data, in document
 // order (the tree is no deeper than libxml2's depth limit).
@@ -432,10 +432,11 @@ std::size_t markerIndex(xmlNodePtr marker) {
 
 // Puts what the rewriter lifted back in place of its markers: CDATA sections (an empty one leaves no
 // node, as when libxml2 reads one) and runs of character data.
-void restoreLifted(xmlDocPtr doc, const ReferenceRewriter::Rewritten& lifted) {
+// Within the nodes from `first` on and below them; a run's text is let go once it is in the tree.
+void restoreLifted(xmlDocPtr doc, xmlNodePtr first, ReferenceRewriter::Rewritten& lifted) {
     if (lifted.sections.empty() && lifted.texts.empty()) return;
     Markers markers;
-    collectMarkers(doc->children, markers);
+    collectMarkers(first, markers);
     for (xmlNodePtr marker : markers.sections) {
         const std::size_t index = markerIndex(marker);
         if (index >= lifted.sections.size()) continue;
@@ -453,9 +454,10 @@ void restoreLifted(xmlDocPtr doc, const ReferenceRewriter::Rewritten& lifted) {
     for (xmlNodePtr marker : markers.texts) {
         const std::size_t index = markerIndex(marker);
         if (index >= lifted.texts.size()) continue;
-        const std::string& text = lifted.texts[index];
+        std::string& text = lifted.texts[index];
         xmlNodePtr node = xmlNewDocTextLen(doc, reinterpret_cast<const xmlChar*>(text.data()),
                                            static_cast<int>(text.size()));
+        std::string().swap(text);
         if (node != nullptr) {
             xmlReplaceNode(marker, node);
         } else {
@@ -464,6 +466,132 @@ void restoreLifted(xmlDocPtr doc, const ReferenceRewriter::Rewritten& lifted) {
         xmlFreeNode(marker);
     }
 }
+
+// Reads each item of an RSS channel, or entry of an Atom feed, as soon as libxml2 has read its end
+// tag, and frees it: the tree of a large feed never stands whole. The rest of the document is read
+// from the tree once parsed, these first.
+class ItemStream {
+public:
+    explicit ItemStream(ReferenceRewriter::Rewritten& lifted) : lifted_(lifted) {}
+
+    // `element` is complete: its end tag has been read.
+    void ended(xmlNodePtr element) {
+        xmlNodePtr root = xmlDocGetRootElement(element->doc);
+        if (root == nullptr || element == root || element->parent == nullptr ||
+            element->parent->type != XML_ELEMENT_NODE)
+            return;
+        if (localName(root) == "rss") {
+            if (!isNextInOrder(element, [root](xmlNodePtr e) { return RSSReader::isChannelItem(root, e); }))
+                return;
+            restoreLifted(element->doc, element->children, lifted_);
+            items.push_back(RSSReader::readChannelItem(root, element));
+        } else if (localName(root) == "feed") {
+            if (!isNextInOrder(element, [root](xmlNodePtr e) { return AtomReader::isFeedEntry(root, e); }))
+                return;
+            restoreLifted(element->doc, element->children, lifted_);
+            entries.push_back(AtomReader::readFeedEntry(root, element));
+        } else {
+            return;
+        }
+        // The element itself stays until the parse is over: libxml2 takes a text node before its
+        // newest child for the one it is filling.
+        xmlFreeNodeList(element->children);
+        element->children = element->last = nullptr;
+        read_.push_back(element);
+    }
+
+    // Takes the elements read out of the tree; once the parse is over.
+    void removeRead() {
+        for (xmlNodePtr element : read_) {
+            xmlUnlinkNode(element);
+            xmlFreeNode(element);
+        }
+        read_.clear();
+    }
+
+    std::vector<RSSFeed::Item> items;
+    std::vector<AtomFeed::Entry> entries;
+
+private:
+    // Whether `element` is of the kind read and follows the last one read with none of its kind in
+    // between. Recovering from a broken start tag, libxml2 closes an element without telling: one
+    // left unread ends the stream, so that the tree holds every later one, in order.
+    template <class IsOfKind>
+    bool isNextInOrder(xmlNodePtr element, const IsOfKind& isOfKind) {
+        if (isStopped_ || !isOfKind(element)) return false;
+        xmlNodePtr from = read_.empty() ? element->parent->children : read_.back()->next;
+        for (xmlNodePtr node = from; node != element; node = node->next) {
+            if (node == nullptr || (node->type == XML_ELEMENT_NODE && isOfKind(node))) {
+                isStopped_ = true;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    ReferenceRewriter::Rewritten& lifted_;
+    std::vector<xmlNodePtr> read_;
+    bool isStopped_ = false;
+};
+
+void endElementAndStream(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* URI) {
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    xmlNodePtr element = parser->node;  // the element this end tag closes
+    xmlSAX2EndElementNs(context, localname, prefix, URI);
+    if (element != nullptr && element->type == XML_ELEMENT_NODE)
+        static_cast<ParseState*>(parser->_private)->stream->ended(element);
+}
+
+// The tree libxml2 makes of the document, as far as it can recover it; none when it makes nothing.
+Document parsed(std::string_view document, ParseState& state) {
+    if (document.size() > static_cast<std::size_t>(INT_MAX)) {
+        state.hitLimit = true;
+        state.firstError = "the document is too large";
+        return nullptr;
+    }
+    xmlParserCtxtPtr parser = xmlNewParserCtxt();
+    if (parser == nullptr) return nullptr;
+    parser->_private = &state;
+    parser->sax->serror = noteError;
+    parser->sax->entityDecl = refuseEntityDeclaration;
+    parser->sax->unparsedEntityDecl = refuseUnparsedEntityDeclaration;
+    if (state.stream != nullptr) parser->sax->endElementNs = endElementAndStream;
+    // The text is UTF-8, and declared so where it is declared at all; libxml2 is told so only when its
+    // first bytes would make it guess another encoding (naming one makes it read through a converter).
+    const std::string_view head = document.substr(0, 4);
+    const char* encoding =
+        head.find('\0') != std::string_view::npos || head == "\x4C\x6F\xA7\x94" ? "UTF-8" : nullptr;
+    // Recovering from well-formedness slips as far as libxml2 can; no XML_PARSE_NOENT (entities stay
+    // references), no DTD loading, no network, no XML_PARSE_HUGE.
+    Document doc(
+        xmlCtxtReadMemory(parser, document.data(), static_cast<int>(document.size()), nullptr, encoding,
+                          XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    xmlFreeParserCtxt(parser);
+    return doc;
+}
+
+// One parse of the document as a rewriting left it, its items read as they ended.
+struct Reading {
+    explicit Reading(ReferenceRewriter::Rewritten rewritten) : mended(std::move(rewritten)), stream(mended) {
+        state.stream = &stream;
+    }
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+
+    // `original` is the document itself, read when the rewriting changed nothing.
+    void parse(std::string_view original) {
+        doc = parsed(mended.text ? std::string_view(*mended.text) : original, state);
+        if (doc) stream.removeRead();
+    }
+    bool hasFault() const {
+        return !doc || !state.firstError.empty() || state.hitLimit || state.declaresEntities;
+    }
+
+    ReferenceRewriter::Rewritten mended;
+    ItemStream stream;
+    ParseState state;
+    Document doc;
+};
 
 ParserError malformed(const ParseState& state) {
     return ParserError(ParserError::Code::MalformedDocument,
@@ -482,36 +610,29 @@ FeedParser::Result FeedXMLReader::read(const std::uint8_t* data, std::size_t siz
                                         size - decoded.markLength);
     // Mended before parsing: an undeclared HTML name is an error to XML. Character data with
     // references is read beforehand too, unless the parse then finds a fault: read as before.
-    ReferenceRewriter::Rewritten mended = ReferenceRewriter::rewritten(
-        text, ReferenceRewriter::Predefined::Keep, ReferenceRewriter::CharacterData::Lift);
-    ParseState state;
-    Document doc;
-    if (!mended.texts.empty()) {
-        doc = parsed(*mended.text, state);
-        const bool faultless = doc && state.firstError.empty() && !state.hitLimit &&
-                               !state.declaresEntities && !hasTextMarkerOutsideRoot(doc.get());
-        if (!faultless) {
-            doc.reset();
-            state = ParseState();
-            mended = ReferenceRewriter::rewritten(text, ReferenceRewriter::Predefined::Keep);
-        }
+    auto reading = std::make_unique<Reading>(ReferenceRewriter::rewritten(
+        text, ReferenceRewriter::Predefined::Keep, ReferenceRewriter::CharacterData::Lift));
+    const bool lifted = !reading->mended.texts.empty();
+    reading->parse(text);
+    if (lifted && (reading->hasFault() || hasTextMarkerOutsideRoot(reading->doc.get()))) {
+        reading = std::make_unique<Reading>(
+            ReferenceRewriter::rewritten(text, ReferenceRewriter::Predefined::Keep));
+        reading->parse(text);
     }
-    if (!doc) doc = parsed(mended.text ? std::string_view(*mended.text) : text, state);
     // After its first error, libxml2's recovery drops every reference to a name, &amp; too: the
     // second reading has none left.
-    if (!state.firstError.empty() && !state.hitLimit && !state.declaresEntities) {
-        ReferenceRewriter::Rewritten numbered =
-            ReferenceRewriter::rewritten(text, ReferenceRewriter::Predefined::AsNumbers);
-        if (numbered.text) {
-            ParseState again;
-            if (Document second = parsed(*numbered.text, again)) {
-                doc = std::move(second);
-                state = std::move(again);
-                mended = std::move(numbered);
-            }
+    const ParseState& first = reading->state;
+    if (!first.firstError.empty() && !first.hitLimit && !first.declaresEntities) {
+        auto numbered = std::make_unique<Reading>(
+            ReferenceRewriter::rewritten(text, ReferenceRewriter::Predefined::AsNumbers));
+        if (numbered->mended.text) {
+            numbered->parse(text);
+            if (numbered->doc) reading = std::move(numbered);
         }
     }
-    if (doc) restoreLifted(doc.get(), mended);
+    const Document& doc = reading->doc;
+    const ParseState& state = reading->state;
+    if (doc) restoreLifted(doc.get(), doc->children, reading->mended);
 
     xmlNodePtr root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
     if (state.declaresEntities)
@@ -519,8 +640,8 @@ FeedParser::Result FeedXMLReader::read(const std::uint8_t* data, std::size_t siz
     if (!doc || state.hitLimit || (root == nullptr && !state.firstError.empty())) return malformed(state);
     if (root == nullptr)
         return ParserError(ParserError::Code::FeedNotFound, "the document has no root element");
-    if (localName(root) == "rss") return RSSReader::readRSS(root);
-    if (localName(root) == "feed") return AtomReader::read(root);
+    if (localName(root) == "rss") return RSSReader::readRSS(root, std::move(reading->stream.items));
+    if (localName(root) == "feed") return AtomReader::read(root, std::move(reading->stream.entries));
     if (localName(root) == "RDF") {
         if (auto feed = RSSReader::readRDF(root)) return std::move(*feed);
         return ParserError(ParserError::Code::FeedNotFound, "the RDF document has no channel");

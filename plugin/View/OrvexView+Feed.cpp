@@ -57,8 +57,8 @@ std::optional<std::int64_t> integralValue(const Value& value) {
     }
 }
 
-Value optionalText(const std::optional<std::string>& text) {
-    return text ? Value(*text) : Value();
+Value optionalText(std::optional<std::string> text) {
+    return text ? Value(std::move(*text)) : Value();
 }
 Value optionalDate(const std::optional<double>& seconds) {
     return seconds ? Value(*seconds) : Value();
@@ -78,24 +78,24 @@ std::optional<std::string> plainTextOfHTML(const std::string& html) {
 }
 
 // One element of "Articles", absent values as null objects.
-Value articleEntry(const std::optional<std::string>& title, const std::optional<std::string>& description,
-                   const std::optional<std::string>& link, const std::optional<double>& date) {
+Value articleEntry(std::optional<std::string> title, std::optional<std::string> description,
+                   std::optional<std::string> link, const std::optional<double>& date) {
     const auto orNull = [](Value v) { return v.isNil() ? Value::null() : v; };
-    return Value(Value::Dictionary{{"title", orNull(optionalText(title))},
-                                   {"description", orNull(optionalText(description))},
-                                   {"link", orNull(optionalText(link))},
+    return Value(Value::Dictionary{{"title", orNull(optionalText(std::move(title)))},
+                                   {"description", orNull(optionalText(std::move(description)))},
+                                   {"link", orNull(optionalText(std::move(link)))},
                                    {"systemTime", orNull(optionalDate(date))}});
 }
 
-std::optional<std::string> firstLinkAddress(const std::vector<feedkit::AtomFeed::Link>& links) {
-    return links.empty() ? std::nullopt : links.front().href;
+std::optional<std::string> firstLinkAddress(std::vector<feedkit::AtomFeed::Link>& links) {
+    return links.empty() ? std::nullopt : std::move(links.front().href);
 }
 
-// The first `count` of the items when count is above 0, else all of them.
+// Keeps the first `count` of the items when count is above 0, else all of them.
 template <class Item>
-std::size_t keptCount(const std::vector<Item>& items, std::int64_t count) {
-    if (count <= 0) return items.size();
-    return std::min(items.size(), static_cast<std::size_t>(count));
+void keepFirst(std::vector<Item>& items, std::int64_t count) {
+    if (count > 0 && items.size() > static_cast<std::size_t>(count))
+        items.resize(static_cast<std::size_t>(count));
 }
 
 // What lastSentFeedJSON keeps: the structure with each absent value as a null object.
@@ -106,13 +106,13 @@ Value storedForm(const Value::Dictionary& info) {
     return Value(stored);
 }
 
-void deliverFeedResult(OrvexView& view, const feedkit::FeedParser::Result& result) {
+void deliverFeedResult(OrvexView& view, feedkit::FeedParser::Result& result) {
     if (auto* error = std::get_if<feedkit::ParserError>(&result)) {
         foundation::StandardOutput::writeLine(error->description());
     } else if (auto* atom = std::get_if<feedkit::AtomFeed>(&result)) {
-        view.didReceiveAtomFeed(*atom);
+        view.didReceiveAtomFeed(std::move(*atom));
     } else if (auto* rss = std::get_if<feedkit::RSSFeed>(&result)) {
-        view.didReceiveRSSFeed(*rss);
+        view.didReceiveRSSFeed(std::move(*rss));
     } else if (auto* json = std::get_if<feedkit::JSONFeed>(&result)) {
         kq::printLog("JSONFeed", json->version, json->title);  // accepted and left alone
     }
@@ -195,7 +195,7 @@ void OrvexView::loadRSSFeed(const std::string& address) {
         dispatch::dispatch_get_global_queue(dispatch::QualityOfService::UserInitiated),
         [view, address](feedkit::FeedParser::Result result) {
             if (view->isTornDown()) return;
-            auto received = std::make_shared<const feedkit::FeedParser::Result>(std::move(result));
+            auto received = std::make_shared<feedkit::FeedParser::Result>(std::move(result));
             dispatch::dispatch_async(dispatch::dispatch_get_main_queue(), [view, address, received] {
                 if (view->isTornDown()) return;
                 deliverFeedResult(*view, *received);
@@ -204,14 +204,17 @@ void OrvexView::loadRSSFeed(const std::string& address) {
         });
 }
 
-void OrvexView::didReceiveRSSFeed(const feedkit::RSSFeed& feed) {
+// Each item's texts are let go as its article is built: the feed and its articles never stand whole
+// side by side.
+void OrvexView::didReceiveRSSFeed(feedkit::RSSFeed feed) {
     Value::Array articles;
-    const std::size_t kept = keptCount(feed.items, articlesCount_);
-    articles.reserve(kept);
-    for (std::size_t i = 0; i < kept; ++i) {
-        const feedkit::RSSFeed::Item& item = feed.items[i];
-        articles.push_back(articleEntry(item.title, plainTextOfHTML(item.description.value_or("")), item.link,
-                                        item.pubDate));
+    keepFirst(feed.items, articlesCount_);
+    articles.reserve(feed.items.size());
+    for (feedkit::RSSFeed::Item& item : feed.items) {
+        std::optional<std::string> description = plainTextOfHTML(item.description.value_or(""));
+        item.description.reset();
+        articles.push_back(
+            articleEntry(std::move(item.title), std::move(description), std::move(item.link), item.pubDate));
     }
     const Value::Dictionary info = informationStructure(
         feed.title.value_or(""), feed.description.value_or(""), feed.pubDate, feed.link, std::move(articles));
@@ -219,13 +222,14 @@ void OrvexView::didReceiveRSSFeed(const feedkit::RSSFeed& feed) {
     setQuartzCompositionJSONValue(info, kFeedInput);
 }
 
-void OrvexView::didReceiveAtomFeed(const feedkit::AtomFeed& feed) {
+void OrvexView::didReceiveAtomFeed(feedkit::AtomFeed feed) {
     Value::Array articles;
-    const std::size_t kept = keptCount(feed.entries, articlesCount_);
-    articles.reserve(kept);
-    for (std::size_t i = 0; i < kept; ++i) {
-        const feedkit::AtomFeed::Entry& entry = feed.entries[i];
-        articles.push_back(articleEntry(entry.title, plainTextOfHTML(entry.content.value_or("")),
+    keepFirst(feed.entries, articlesCount_);
+    articles.reserve(feed.entries.size());
+    for (feedkit::AtomFeed::Entry& entry : feed.entries) {
+        std::optional<std::string> content = plainTextOfHTML(entry.content.value_or(""));
+        entry.content.reset();
+        articles.push_back(articleEntry(std::move(entry.title), std::move(content),
                                         firstLinkAddress(entry.links), entry.updated));
     }
     const Value::Dictionary info = informationStructure(feed.title, feed.subtitle, feed.updated,

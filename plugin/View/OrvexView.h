@@ -119,8 +119,8 @@ public:
     void updateFeedInputs();
     // Starts one fetch, unless one of the address is out already: that one serves.
     void loadRSSFeed(const std::string& address);
-    void didReceiveRSSFeed(const feedkit::RSSFeed& feed);
-    void didReceiveAtomFeed(const feedkit::AtomFeed& feed);
+    void didReceiveRSSFeed(feedkit::RSSFeed feed);
+    void didReceiveAtomFeed(feedkit::AtomFeed feed);
     // The feed information structure; each absent argument gives a nil member (null in JSON).
     static foundation::Value::Dictionary informationStructure(
         const std::optional<std::string>& title, const std::optional<std::string>& description,

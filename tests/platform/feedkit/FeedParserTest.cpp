@@ -405,6 +405,24 @@ TEST(FeedParser, RecoversFromWellFormednessSlips) {
     });
 }
 
+// Items are read as their end tags come in; one whose broken start tag libxml2 closes without an end
+// tag keeps its place all the same.
+TEST(FeedParser, KeepsItemsInFeedOrderAroundABrokenStartTag) {
+    RSSFeed rss = std::get<RSSFeed>(FeedParser::parse(
+        "<rss><channel><item><title>A</title></item><item<b>><title>B</title></item><item><title>C</title>"
+        "</item></channel></rss>"));
+    std::vector<std::optional<std::string>> titles;
+    for (const auto& item : rss.items) titles.push_back(item.title);
+    EXPECT_EQ(titles, (std::vector<std::optional<std::string>>{"A", std::nullopt, "C"}));
+
+    AtomFeed atom = std::get<AtomFeed>(FeedParser::parse(
+        "<feed xmlns='http://www.w3.org/2005/Atom'><entry<b>><title>A</title></entry><entry><title>B</title>"
+        "</entry></feed>"));
+    titles.clear();
+    for (const auto& entry : atom.entries) titles.push_back(entry.title);
+    EXPECT_EQ(titles, (std::vector<std::optional<std::string>>{std::nullopt, "B"}));
+}
+
 TEST(FeedParser, RecognisesAJSONFeedDocument) {
     JSONFeed feed = parsedAs<JSONFeed>(FeedServer::fixture("jsonfeed.json"));
     EXPECT_EQ(feed.version, "https://jsonfeed.org/version/1.1");
