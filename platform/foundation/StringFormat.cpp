@@ -16,8 +16,7 @@ namespace foundation {
 
 namespace {
 
-// Widths and precisions beyond this are refused: an outside format must not make us build huge texts.
-constexpr int kLargestWidth = 10000;
+constexpr int kLargestWidth = kLargestFormatWidth;
 
 struct Separators {
     std::string decimal = ".";

@@ -38,6 +38,10 @@ private:
 
 using FormatArguments = std::vector<FormatArgument>;
 
+// Widths and precisions beyond this are refused: a format from outside must not make us build huge
+// texts.
+inline constexpr int kLargestFormatWidth = 10000;
+
 // String(format:): the format's specifiers filled from the arguments.
 //   %@         a text, or an object's description
 //   %s         a text

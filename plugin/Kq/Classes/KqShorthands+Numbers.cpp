@@ -9,6 +9,7 @@
 #include "foundation/NSNumberFormatter.h"
 #include "foundation/NSString.h"
 #include "foundation/StringFormat.h"
+#include "foundation/SystemLog.h"
 
 namespace kq {
 
@@ -26,8 +27,25 @@ std::string unlocalized(const std::string& format, const FormatArguments& argume
     return foundation::stringWithFormat(format, arguments).value_or("");
 }
 
+// Whether the printf-style members write a text of `count` digits or decimals: formats are held to the
+// width the format reader takes from any format, and a larger count is refused here, with the member
+// and the count in the log, rather than answered with a silent empty text.
+template <class Count>
+bool isWritableCount(const char* member, Count count) {
+    if (count <= static_cast<Count>(foundation::kLargestFormatWidth)) return true;
+    foundation::NSLog("%@ refuses a count of %@: no more than %@ digits or decimals are written",
+                      {member, std::to_string(count), std::to_string(foundation::kLargestFormatWidth)});
+    return false;
+}
+
 std::string fixedDecimalsFormat(std::uint64_t decimals) {
     return "%." + std::to_string(decimals) + "f";
+}
+
+// "%.<decimals>f" in the user's locale, for the member named.
+std::string localizedFixedDecimals(const char* member, double value, std::int64_t decimals) {
+    if (!isWritableCount(member, decimals)) return {};
+    return localized("%." + std::to_string(decimals) + "f", {value});
 }
 
 NSNumberFormatter formatterWithStyle(NSNumberFormatterStyle style) {
@@ -106,6 +124,7 @@ std::string stringValue(std::int64_t value) {
 }
 
 std::string format(std::int64_t value, std::int64_t digits) {
+    if (!isWritableCount("format(digits:)", digits)) return {};
     return unlocalized("%0" + std::to_string(digits) + "d", {value});
 }
 
@@ -132,11 +151,11 @@ std::string formatLocale(double value) {
 }
 
 std::string formatLocale(double value, std::int64_t decimals) {
-    return localized("%." + std::to_string(decimals) + "f", {value});
+    return localizedFixedDecimals("formatLocale(decimals:)", value, decimals);
 }
 
 std::string formatWithFixedDecimals(double value, std::int64_t decimals) {
-    return formatLocale(value, decimals);
+    return localizedFixedDecimals("format(withFixedDecimals:)", value, decimals);
 }
 
 std::optional<std::string> formatCurrency(double value, std::int64_t maxDecimals, std::int64_t minDecimals) {
@@ -151,7 +170,7 @@ std::string format(double value, std::int64_t decimals) {
     auto upTo = formatCurrency(value, decimals, 0);
     if (whole && upTo && *whole == *upTo) return *whole;
     if (!whole && !upTo) return stringValue(value);
-    return formatLocale(value, decimals);
+    return localizedFixedDecimals("format(withDecimals:)", value, decimals);
 }
 
 std::string currencyFormatted(double value) {
@@ -168,6 +187,7 @@ std::string suffixed(double value) {
 }
 
 std::string suffixedDecimals(double value, std::uint64_t decimals) {
+    if (!isWritableCount("suffixed(decimals:)", decimals)) return {};
     const std::string base = fixedDecimalsFormat(decimals);
     if (value >= 1e9) return unlocalized(base + "B", {value / 1e9});
     if (value >= 1e6) return unlocalized(base + "M", {value / 1e6});

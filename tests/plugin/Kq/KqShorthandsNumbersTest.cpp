@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 
 #include "Kq/Classes/KqShorthands.h"
+#include "support/LogCapture.h"
 #include "support/UserLocale.h"
 
 using foundation::NSDecimal;
@@ -96,6 +98,28 @@ TEST_F(KqNumbersTest, WritesDoublesWithTheLocalesDecimalSeparator) {
     EXPECT_EQ(kq::stringValue(3.0), "3.0");
     EXPECT_EQ(kq::stringValue(0.1), "0.1");
     EXPECT_EQ(kq::stringValue(-kInfinity), "-inf");
+}
+
+// The printf-style members write at most 10,000 digits or decimals; a larger count gives the empty
+// text with a line that says which member refused which count, never silently.
+TEST_F(KqNumbersTest, CountsBeyondTheLargestWrittenAreRefusedWithALoggedReason) {
+    const std::pair<const char*, std::function<std::string(std::int64_t)>> members[] = {
+        {"format(digits:)", [](std::int64_t n) { return kq::format(std::int64_t{7}, n); }},
+        {"formatLocale(decimals:)", [](std::int64_t n) { return kq::formatLocale(1.5, n); }},
+        {"format(withFixedDecimals:)", [](std::int64_t n) { return kq::formatWithFixedDecimals(1.5, n); }},
+        {"format(withDecimals:)", [](std::int64_t n) { return kq::format(1.25, n); }},
+        {"suffixed(decimals:)",
+         [](std::int64_t n) { return kq::suffixedDecimals(1500.0, static_cast<std::uint64_t>(n)); }},
+    };
+    for (const auto& [member, call] : members) {
+        orvex::test::LogCapture capture;
+        EXPECT_GE(call(10000).size(), 10000u) << member;
+        EXPECT_EQ(call(10001), "") << member;
+        const auto lines = capture.logLines();
+        ASSERT_EQ(lines.size(), 1u) << member;
+        EXPECT_NE(lines[0].find(member), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("10001"), std::string::npos) << lines[0];
+    }
 }
 
 TEST_F(KqNumbersTest, WritesTheFormattersStyles) {
