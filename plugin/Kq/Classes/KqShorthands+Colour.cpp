@@ -1,12 +1,9 @@
-#include <locale.h>
-
-#include <cctype>
-#include <cstdlib>
 #include <functional>
 #include <vector>
 
 #include "Kq/Classes/KqShorthands+Colour.h"
 #include "Kq/Classes/KqShorthands+Numbers.h"
+#include "Kq/Classes/KqShorthands+Parsing.h"
 #include "foundation/SystemLog.h"
 
 namespace kq {
@@ -20,11 +17,7 @@ std::string joinedComponents(const appkit::NSColor& color, const std::function<s
 
 // The whole part as a float, C locale; 0 when it is not one.
 float floatOrZero(const std::string& part) {
-    static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    if (part.empty() || std::isspace(static_cast<unsigned char>(part[0]))) return 0;
-    char* end = nullptr;
-    const float value = strtof_l(part.c_str(), &end, c);
-    return end == part.c_str() + part.size() ? value : 0;
+    return detail::floatValue(part).value_or(0);
 }
 
 }  // namespace

@@ -51,18 +51,35 @@ std::optional<std::uint64_t> uIntValue(const std::string& text) {
     return integerValue<std::uint64_t>(text);
 }
 
-std::optional<double> doubleValue(const std::string& text) {
+namespace {
+
+template <class Number>
+std::optional<Number> cLocaleNumber(const std::string& text) {
     if (text.empty() || text.find('\0') != std::string::npos) return std::nullopt;
     const unsigned char first = static_cast<unsigned char>(text.front());
     if (first == ' ' || (first >= '\t' && first <= '\r')) return std::nullopt;
     // The C locale's reading, whatever the process's locale is; out-of-range values read as infinity
-    // or zero with their sign, as strtod gives them.
+    // or zero with their sign, as strtod and strtof give them.
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
     if (!cLocale) return std::nullopt;
     char* end = nullptr;
-    const double value = strtod_l(text.c_str(), &end, cLocale);
+    Number value;
+    if constexpr (std::is_same_v<Number, float>)
+        value = strtof_l(text.c_str(), &end, cLocale);
+    else
+        value = strtod_l(text.c_str(), &end, cLocale);
     if (end != text.c_str() + text.size()) return std::nullopt;
     return value;
+}
+
+}  // namespace
+
+std::optional<double> doubleValue(const std::string& text) {
+    return cLocaleNumber<double>(text);
+}
+
+std::optional<float> detail::floatValue(const std::string& text) {
+    return cLocaleNumber<float>(text);
 }
 
 namespace {

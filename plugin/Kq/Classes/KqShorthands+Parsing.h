@@ -21,6 +21,11 @@ std::optional<std::uint64_t> uIntValue(const std::string& text);
 // A C-locale floating-point text, consumed whole; leading white space is refused. "nan" and "inf" read
 // as the standard library reads them.
 std::optional<double> doubleValue(const std::string& text);
+namespace detail {
+// The same reading in single precision, as the text-to-float conversion gives it (a double narrowed
+// afterwards could round twice).
+std::optional<float> floatValue(const std::string& text);
+}  // namespace detail
 // The text read by a new decimal-style number formatter in the user's locale ("1,234.5" in en_US,
 // "1.234,5" in de_DE), the whole text or nothing: as a decimal, and as the number object (the integer
 // kind for a whole number, else the double kind; nil when it does not read).
