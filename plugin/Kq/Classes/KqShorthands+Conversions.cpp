@@ -28,12 +28,8 @@ double roundedWith(double value, FloatingPointRoundingRule rule) {
     switch (rule) {
         case FloatingPointRoundingRule::toNearestOrAwayFromZero:
             return std::round(value);
-        case FloatingPointRoundingRule::toNearestOrEven: {
-            const double nearest = std::round(value);
-            // A half rounds to the even neighbour.
-            if (std::fabs(value - std::trunc(value)) == 0.5) return 2 * std::round(value / 2);
-            return nearest;
-        }
+        case FloatingPointRoundingRule::toNearestOrEven:
+            return std::nearbyint(value);  // the default rounding mode: halves to the even neighbour
         case FloatingPointRoundingRule::up:
             return std::ceil(value);
         case FloatingPointRoundingRule::down:
