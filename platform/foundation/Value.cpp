@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "foundation/IntegerTruncation.h"
+
 namespace foundation {
 
 Value::Value(std::shared_ptr<NSObject> o) {
@@ -70,11 +72,10 @@ std::optional<std::int64_t> Value::integer() const {
         case Kind::UnsignedInteger:
             return INT64_MAX;  // always above it
         case Kind::Double: {
-            double d = std::get<double>(storage_);
+            const double d = std::get<double>(storage_);
+            if (auto whole = truncatedInt64(d)) return whole;
             if (std::isnan(d)) return 0;
-            if (d >= 9.2233720368547758e18) return INT64_MAX;
-            if (d <= -9.2233720368547758e18) return INT64_MIN;
-            return static_cast<std::int64_t>(d);
+            return d > 0 ? INT64_MAX : INT64_MIN;
         }
         default:
             return std::nullopt;

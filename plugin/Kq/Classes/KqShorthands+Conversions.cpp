@@ -4,18 +4,11 @@
 #include "Kq/Classes/KqShorthands+Conversions.h"
 #include "Kq/Classes/KqShorthands+Numbers.h"
 #include "Kq/Classes/KqShorthands+Strings.h"
+#include "foundation/IntegerTruncation.h"
 
 namespace kq {
 
 namespace {
-
-constexpr double kTwoToThe63 = 9223372036854775808.0;
-
-// Truncation of a finite double inside the 64-bit range, none otherwise (the cast would be undefined).
-std::optional<std::int64_t> truncatedToInt64(double value) {
-    if (!(value >= -kTwoToThe63 && value < kTwoToThe63)) return std::nullopt;
-    return static_cast<std::int64_t>(value);
-}
 
 template <class Narrow>
 std::optional<Narrow> narrowed(std::int64_t value) {
@@ -84,11 +77,11 @@ std::optional<std::int64_t> intValue(std::uint64_t value) {
 }
 
 std::optional<std::int64_t> intValue(double value) {
-    return truncatedToInt64(value);
+    return foundation::truncatedInt64(value);
 }
 
 std::optional<std::int64_t> CGFloatMembers::intValue(double value) {
-    return truncatedToInt64(value);
+    return foundation::truncatedInt64(value);
 }
 
 float floatValue(double value) {
@@ -110,7 +103,7 @@ float detail::singlePrecision(double value) {
 }
 
 std::optional<std::int64_t> intValue(const foundation::NSDecimal& value) {
-    return truncatedToInt64(std::round(value.doubleValue()));
+    return foundation::truncatedInt64(std::round(value.doubleValue()));
 }
 
 }  // namespace kq

@@ -5,6 +5,7 @@
 #include "Kq/Classes/KqShorthands+Logging.h"
 #include "Kq/Classes/KqShorthands+Numbers.h"
 #include "Kq/Classes/KqShorthands+Strings.h"
+#include "foundation/IntegerTruncation.h"
 #include "foundation/NSLocale.h"
 #include "foundation/NSNumberFormatter.h"
 #include "foundation/NSString.h"
@@ -106,15 +107,12 @@ Twin twinOf(const foundation::NSDecimal& value) {
 // pesos) would round up into centavos.
 std::optional<std::int64_t> hundredthsOf(double value) {
     const double hundredfold = value * 100;
-    constexpr double kLimit = 9223372036854775808.0;  // 2^63
-    if (!(hundredfold > -kLimit && hundredfold < kLimit)) return std::nullopt;
     const double nearest = std::round(hundredfold);
     const double magnitude = std::fabs(hundredfold);
     const double unitInLastPlace = std::nextafter(magnitude, INFINITY) - magnitude;
     const bool representationError = std::fabs(hundredfold - nearest) <= 2 * unitInLastPlace;
-    const double hundredths = representationError ? nearest : std::trunc(hundredfold);
-    if (!(hundredths > -kLimit && hundredths < kLimit)) return std::nullopt;
-    return static_cast<std::int64_t>(hundredths);
+    // Not a number and the infinities are never a representation error, and fall out here.
+    return foundation::truncatedInt64(representationError ? nearest : hundredfold);
 }
 
 }  // namespace
