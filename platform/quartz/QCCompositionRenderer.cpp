@@ -158,8 +158,7 @@ void drawLine(cairo_t* cr, const std::string& text, const Box& box, double top, 
 
 std::string textOfValue(const Value& value) {
     if (value.isString()) return *value.stringPtr();
-    if (value.kind() == Value::Kind::Integer || value.kind() == Value::Kind::Double)
-        return value.description();
+    if (value.isNumber() && !value.isBool()) return value.description();
     return {};
 }
 

@@ -419,6 +419,20 @@ TEST_F(QCViewRenderTest, DrawsBackgroundFillImageTextAndHeadlines) {
     }
 }
 
+// A text layer writes a number input as the number's own text, whatever kind of number it is.
+TEST_F(QCViewRenderTest, ATextLayerWritesNumbersOfEveryKind) {
+    window->contentView()->addSubview(view);
+    view->startRendering();
+    for (const Value& number : {Value(42), Value(2.5), Value(12345678901234567890ull)}) {
+        view->setValue(Value(number.description()), "Title");
+        run.advance(0.1);
+        const NSImage::Pixels written = shown();
+        view->setValue(number, "Title");
+        run.advance(0.1);
+        EXPECT_EQ(shown().rgba, written.rgba) << number.description();
+    }
+}
+
 TEST_F(QCViewRenderTest, BuiltInCompositionsRenderTrackAndFeed) {
     auto wide = std::make_shared<NSWindow>(NSMakeRect(0, 0, 320, 180));
     for (const char* name : {"Vistrel Feed Chronicle.qtz", "Cover Art Still.qtz"}) {
