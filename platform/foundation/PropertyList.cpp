@@ -64,7 +64,9 @@ plist_t nodeFromValue(const Value& value) {
         case Value::Kind::Integer:
             return plist_new_uint(static_cast<std::uint64_t>(*value.integer()));
         case Value::Kind::UnsignedInteger:
-            return plist_new_uint(*value.unsignedInteger());
+            // libplist writes every 64-bit integer as a signed one, which would turn this number
+            // negative: its nearest real is the closest a list can hold.
+            return plist_new_real(*value.number());
         case Value::Kind::Double: {
             // The XML writer drops the sign of zero; store the zero it will read back.
             double d = *value.number();
