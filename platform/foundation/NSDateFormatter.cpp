@@ -68,21 +68,23 @@ const icu::DateFormat* reusablePatternFormat(const icu::Locale& locale, const st
     // A few patterns in a few locales in practice; a bound all the same.
     constexpr std::size_t kMaximumKept = 32;
     thread_local std::unordered_map<std::string, std::unique_ptr<icu::DateFormat>> kept;
-    std::unique_ptr<icu::TimeZone> wanted = icuTimeZone(zone);
+    // The formatter's own zone is compared in place; only the process's is copied to be read.
+    std::unique_ptr<icu::TimeZone> processZone(zone ? nullptr : icu::TimeZone::createDefault());
+    const icu::TimeZone& wanted = zone ? *zone->icuZone().zone : *processZone;
     std::string key(locale.getName());
     key.push_back('\x1f');
     icu::UnicodeString id;
-    key.append(utf8(wanted->getID(id)));
+    key.append(utf8(wanted.getID(id)));
     key.push_back('\x1f');
     key.append(pattern);
     if (auto it = kept.find(key); it != kept.end()) {
-        if (it->second->getTimeZone() == *wanted) return it->second.get();
+        if (it->second->getTimeZone() == wanted) return it->second.get();
         kept.erase(it);
     }
     auto format = makeFormat(locale, false, pattern, NSDateFormatterStyle::NoStyle,
                              NSDateFormatterStyle::NoStyle, nullptr);
     if (!format) return nullptr;
-    format->adoptTimeZone(wanted.release());
+    format->adoptTimeZone(processZone ? processZone.release() : wanted.clone());
     if (kept.size() >= kMaximumKept) kept.clear();
     return kept.emplace(std::move(key), std::move(format)).first->second.get();
 }

@@ -22,7 +22,12 @@ NSTimeZone::NSTimeZone(std::string name, std::shared_ptr<const ICUZone> zone)
     : name_(std::move(name)), zone_(std::move(zone)) {}
 
 std::shared_ptr<NSTimeZone> NSTimeZone::timeZoneWithAbbreviation(const std::string& abbreviation) {
-    if (abbreviation == "UTC" || abbreviation == "GMT") return std::make_shared<NSTimeZone>(abbreviation);
+    // Made once: a zone never changes, and looking one up in the zone data costs more than the
+    // formatting it is asked for. Never destroyed, so threads still formatting at exit keep it.
+    static const auto* utc = new std::shared_ptr<NSTimeZone>(std::make_shared<NSTimeZone>("UTC"));
+    static const auto* gmt = new std::shared_ptr<NSTimeZone>(std::make_shared<NSTimeZone>("GMT"));
+    if (abbreviation == "UTC") return *utc;
+    if (abbreviation == "GMT") return *gmt;
     return nullptr;
 }
 
