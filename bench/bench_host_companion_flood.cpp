@@ -1,6 +1,8 @@
 // The host against a companion whose identifier changes with every reply, each reply carrying the
 // packet with an artwork: the poll turns into back-to-back queries. Peak memory must stay near the
-// idle host's whatever the run's length, and the host must end when its time is up.
+// idle host's whatever the run's length, and the host must end when its time is up. The second
+// argument 1 runs the stand-in serving every connection at once, kept alive, as a companion that
+// never makes a query wait for another would.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -21,6 +23,8 @@ using orvex::test::CompanionServer;
 
 void companionFlood(benchmark::State& state) {
     const double seconds = static_cast<double>(state.range(0));
+    const auto connections = state.range(1) ? CompanionServer::Connections::concurrentKeepAlive
+                                            : CompanionServer::Connections::onePerRequest;
     std::ifstream art(std::string(ORVEX_BUNDLE_DIR) + "/Contents/Resources/ArtworkEmpty.png",
                       std::ios::binary);
     const std::string png((std::istreambuf_iterator<char>(art)), std::istreambuf_iterator<char>());
@@ -28,7 +32,7 @@ void companionFlood(benchmark::State& state) {
     for (auto _ : state) {
         orvex::test::TemporaryHome home;
         CompanionServer companion(VistrelQuery::builtInSigningKeys().shortKey,
-                                  VistrelQuery::builtInSigningKeys().longKey);
+                                  VistrelQuery::builtInSigningKeys().longKey, connections);
         auto flood = [&artwork](std::size_t serial) {
             return CompanionServer::json(R"({"ChangeID":"change-)" + std::to_string(serial) +
                                          R"(","Data":{"Name":"Track )" + std::to_string(serial) +
@@ -57,10 +61,18 @@ void companionFlood(benchmark::State& state) {
         state.counters["requests_per_s"] = companion.requestCount() / wall;
         state.counters["overrun_s"] = wall - seconds;
         state.counters["peak_rss_MiB"] = usage->maxResidentKiB / 1024.0;
+        state.counters["peak_connections"] = static_cast<double>(companion.peakConnections());
+        state.counters["peak_in_flight"] = static_cast<double>(companion.peakRequestsInFlight());
     }
 }
 
-BENCHMARK(companionFlood)->Arg(5)->Arg(60)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(companionFlood)
+    ->Args({5, 0})
+    ->Args({60, 0})
+    ->Args({30, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

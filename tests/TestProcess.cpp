@@ -12,8 +12,12 @@
 // sanitizer reads this hook at start-up; other builds never call it.
 // GLib (the session bus code) is prebuilt the same way: its threads hand work to one another through
 // its own futex-based locks, which the sanitizer does not see either.
+// libstdc++'s atomic shared pointer reads its pointer under a spin lock that it releases with relaxed
+// order, so a store after a load on another thread looks unordered to the sanitizer though the lock
+// keeps the two apart.
 extern "C" const char* __tsan_default_suppressions() {
     return "called_from_lib:libcpp-httplib.so\n"
+           "race:std::_Sp_atomic\n"
            "race:libcpp-httplib.so\n"
            "race:libglib-2.0.so\n"
            "race:libgio-2.0.so\n"

@@ -18,6 +18,14 @@
 
 namespace appkit {
 
+bool ImageDecodeLimits::accepts(std::int64_t width, std::int64_t height) {
+    if (width <= 0 || height <= 0) return false;
+    if (width <= maxSide && height <= maxSide && NSBitmapImageRep::isAcceptableSize(width, height))
+        return true;
+    refusedSize = Size{width, height};
+    return false;
+}
+
 namespace {
 
 bool hasPrefix(const std::uint8_t* data, std::size_t size, const char* prefix, std::size_t length,
@@ -25,9 +33,7 @@ bool hasPrefix(const std::uint8_t* data, std::size_t size, const char* prefix, s
     return size >= offset + length && std::memcmp(data + offset, prefix, length) == 0;
 }
 
-bool acceptable(std::int64_t width, std::int64_t height) {
-    return width > 0 && height > 0 && NSBitmapImageRep::isAcceptableSize(width, height);
-}
+using Limits = ImageDecodeLimits;
 
 RGBAPixels blankPixels(int width, int height) {
     RGBAPixels out;
@@ -67,7 +73,7 @@ void convertCMYK(RGBAPixels& pixels, bool inverted) {
 }
 
 // Kept apart from its caller so that nothing the caller owns lives in the frame longjmp returns to.
-bool decodeJPEGInto(const std::uint8_t* data, std::size_t size, RGBAPixels& out) {
+bool decodeJPEGInto(const std::uint8_t* data, std::size_t size, Limits& limits, RGBAPixels& out) {
     jpeg_decompress_struct info;
     JpegErrorManager errors;
     info.err = jpeg_std_error(&errors.manager);
@@ -79,14 +85,15 @@ bool decodeJPEGInto(const std::uint8_t* data, std::size_t size, RGBAPixels& out)
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !acceptable(info.image_width, info.image_height)) {
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK ||
+        !limits.accepts(info.image_width, info.image_height)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     jpeg_start_decompress(&info);
-    if (info.output_components != 4 || !acceptable(info.output_width, info.output_height)) {
+    if (info.output_components != 4 || !limits.accepts(info.output_width, info.output_height)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -104,7 +111,8 @@ bool decodeJPEGInto(const std::uint8_t* data, std::size_t size, RGBAPixels& out)
 
 // A colour JPEG decoded as BGRA straight into an opaque Cairo bitmap: the byte order of its
 // native-endian ARGB32 on little-endian machines, and opaque pixels need no premultiplying.
-std::shared_ptr<NSBitmapImageRep> decodeColourJPEGIntoBitmap(const std::uint8_t* data, std::size_t size) {
+std::shared_ptr<NSBitmapImageRep> decodeColourJPEGIntoBitmap(const std::uint8_t* data, std::size_t size,
+                                                             Limits& limits) {
     if constexpr (std::endian::native != std::endian::little) return nullptr;
     jpeg_decompress_struct info;
     JpegErrorManager errors;
@@ -121,8 +129,9 @@ std::shared_ptr<NSBitmapImageRep> decodeColourJPEGIntoBitmap(const std::uint8_t*
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !acceptable(info.image_width, info.image_height) ||
-        info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK ||
+        !limits.accepts(info.image_width, info.image_height) || info.jpeg_color_space == JCS_CMYK ||
+        info.jpeg_color_space == JCS_YCCK) {
         jpeg_destroy_decompress(&info);
         return nullptr;
     }
@@ -182,15 +191,15 @@ struct GifCloser {
     }
 };
 
-bool readGifFrame(GifFileType* gif, int transparent, RGBAPixels& out) {
+bool readGifFrame(GifFileType* gif, int transparent, Limits& limits, RGBAPixels& out) {
     if (DGifGetImageDesc(gif) == GIF_ERROR) return false;
     const GifImageDesc& desc = gif->Image;
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     if (!map || !map->Colors || desc.Width <= 0 || desc.Height <= 0) return false;
-    if (!acceptable(desc.Width, desc.Height)) return false;
+    if (!limits.accepts(desc.Width, desc.Height)) return false;
     int width = gif->SWidth > 0 ? gif->SWidth : desc.Width;
     int height = gif->SHeight > 0 ? gif->SHeight : desc.Height;
-    if (!acceptable(width, height)) return false;
+    if (!limits.accepts(width, height)) return false;
     out = blankPixels(width, height);
 
     std::vector<GifPixelType> line(static_cast<std::size_t>(desc.Width));
@@ -301,27 +310,41 @@ struct BitField {
 }  // namespace
 
 std::shared_ptr<NSBitmapImageRep> ImageDecoder::decodeBitmap(const std::uint8_t* data, std::size_t size) {
+    Limits limits;
+    return decodeBitmap(data, size, limits);
+}
+
+std::shared_ptr<NSBitmapImageRep> ImageDecoder::decodeBitmap(const std::uint8_t* data, std::size_t size,
+                                                             Limits& limits) {
     if (data && hasPrefix(data, size, "\xff\xd8\xff", 3)) {
-        if (auto bitmap = decodeColourJPEGIntoBitmap(data, size)) return bitmap;
+        if (auto bitmap = decodeColourJPEGIntoBitmap(data, size, limits)) return bitmap;
+        if (limits.refusedSize) return nullptr;
     }
-    auto pixels = decode(data, size);
+    auto pixels = decode(data, size, limits);
     return pixels ? NSBitmapImageRep::imageRepWithPixels(*pixels) : nullptr;
 }
 
 std::optional<RGBAPixels> ImageDecoder::decode(const std::uint8_t* data, std::size_t size) {
+    Limits limits;
+    return decode(data, size, limits);
+}
+
+std::optional<RGBAPixels> ImageDecoder::decode(const std::uint8_t* data, std::size_t size, Limits& limits) {
     if (!data || size == 0) return std::nullopt;
-    if (hasPrefix(data, size, "\x89PNG\r\n\x1a\n", 8)) return decodePNG(data, size);
-    if (hasPrefix(data, size, "\xff\xd8\xff", 3)) return decodeJPEG(data, size);
+    if (hasPrefix(data, size, "\x89PNG\r\n\x1a\n", 8)) return decodePNG(data, size, limits);
+    if (hasPrefix(data, size, "\xff\xd8\xff", 3)) return decodeJPEG(data, size, limits);
     if (hasPrefix(data, size, "GIF87a", 6) || hasPrefix(data, size, "GIF89a", 6))
-        return decodeGIF(data, size);
-    if (hasPrefix(data, size, "II*\0", 4) || hasPrefix(data, size, "MM\0*", 4)) return decodeTIFF(data, size);
+        return decodeGIF(data, size, limits);
+    if (hasPrefix(data, size, "II*\0", 4) || hasPrefix(data, size, "MM\0*", 4))
+        return decodeTIFF(data, size, limits);
     if (hasPrefix(data, size, "RIFF", 4) && hasPrefix(data, size, "WEBP", 4, 8))
-        return decodeWebP(data, size);
-    if (hasPrefix(data, size, "BM", 2)) return decodeBMP(data, size);
+        return decodeWebP(data, size, limits);
+    if (hasPrefix(data, size, "BM", 2)) return decodeBMP(data, size, limits);
     return std::nullopt;
 }
 
-std::optional<RGBAPixels> ImageDecoder::decodePNG(const std::uint8_t* data, std::size_t size) {
+std::optional<RGBAPixels> ImageDecoder::decodePNG(const std::uint8_t* data, std::size_t size,
+                                                  Limits& limits) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -329,7 +352,7 @@ std::optional<RGBAPixels> ImageDecoder::decodePNG(const std::uint8_t* data, std:
         png_image_free(&image);
         return std::nullopt;
     }
-    if (!acceptable(image.width, image.height)) {
+    if (!limits.accepts(image.width, image.height)) {
         png_image_free(&image);
         return std::nullopt;
     }
@@ -343,13 +366,15 @@ std::optional<RGBAPixels> ImageDecoder::decodePNG(const std::uint8_t* data, std:
     return out;
 }
 
-std::optional<RGBAPixels> ImageDecoder::decodeJPEG(const std::uint8_t* data, std::size_t size) {
+std::optional<RGBAPixels> ImageDecoder::decodeJPEG(const std::uint8_t* data, std::size_t size,
+                                                   Limits& limits) {
     RGBAPixels out;
-    if (!decodeJPEGInto(data, size, out)) return std::nullopt;
+    if (!decodeJPEGInto(data, size, limits, out)) return std::nullopt;
     return out;
 }
 
-std::optional<RGBAPixels> ImageDecoder::decodeGIF(const std::uint8_t* data, std::size_t size) {
+std::optional<RGBAPixels> ImageDecoder::decodeGIF(const std::uint8_t* data, std::size_t size,
+                                                  Limits& limits) {
     MemorySource source{data, size};
     int error = 0;
     std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, gifRead, &error));
@@ -360,7 +385,7 @@ std::optional<RGBAPixels> ImageDecoder::decodeGIF(const std::uint8_t* data, std:
         if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) return std::nullopt;
         if (type == IMAGE_DESC_RECORD_TYPE) {
             RGBAPixels out;
-            if (!readGifFrame(gif.get(), transparent, out)) return std::nullopt;
+            if (!readGifFrame(gif.get(), transparent, limits, out)) return std::nullopt;
             return out;
         }
         if (type == EXTENSION_RECORD_TYPE) {
@@ -423,7 +448,8 @@ std::optional<RGBAPixels> readPlainRGBA(TIFF* tiff, std::uint32_t width, std::ui
 
 }  // namespace
 
-std::optional<RGBAPixels> ImageDecoder::decodeTIFF(const std::uint8_t* data, std::size_t size) {
+std::optional<RGBAPixels> ImageDecoder::decodeTIFF(const std::uint8_t* data, std::size_t size,
+                                                   Limits& limits) {
     MemorySource source{data, size};
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t{256} << 20);
@@ -437,9 +463,9 @@ std::optional<RGBAPixels> ImageDecoder::decodeTIFF(const std::uint8_t* data, std
     std::optional<RGBAPixels> result;
     char message[1024];
     if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) && TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) &&
-        acceptable(width, height) && (result = readPlainRGBA(tiff, width, height))) {
+        limits.accepts(width, height) && (result = readPlainRGBA(tiff, width, height))) {
         // 8-bit RGBA rows, as images write their TIFF data, read as they are.
-    } else if (acceptable(width, height) && TIFFRGBAImageOK(tiff, message)) {
+    } else if (limits.accepts(width, height) && TIFFRGBAImageOK(tiff, message)) {
         std::vector<std::uint32_t> raster(static_cast<std::size_t>(width) * height);
         if (TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0)) {
             RGBAPixels out = blankPixels(static_cast<int>(width), static_cast<int>(height));
@@ -458,15 +484,17 @@ std::optional<RGBAPixels> ImageDecoder::decodeTIFF(const std::uint8_t* data, std
     return result;
 }
 
-std::optional<RGBAPixels> ImageDecoder::decodeWebP(const std::uint8_t* data, std::size_t size) {
+std::optional<RGBAPixels> ImageDecoder::decodeWebP(const std::uint8_t* data, std::size_t size,
+                                                   Limits& limits) {
     int width = 0, height = 0;
-    if (!WebPGetInfo(data, size, &width, &height) || !acceptable(width, height)) return std::nullopt;
+    if (!WebPGetInfo(data, size, &width, &height) || !limits.accepts(width, height)) return std::nullopt;
     RGBAPixels out = blankPixels(width, height);
     if (!WebPDecodeRGBAInto(data, size, out.rgba.data(), out.rgba.size(), width * 4)) return std::nullopt;
     return out;
 }
 
-std::optional<RGBAPixels> ImageDecoder::decodeBMP(const std::uint8_t* data, std::size_t size) {
+std::optional<RGBAPixels> ImageDecoder::decodeBMP(const std::uint8_t* data, std::size_t size,
+                                                  Limits& limits) {
     if (size < 26) return std::nullopt;
     const std::uint32_t pixelOffset = le32(data + 10);
     const std::uint32_t headerSize = le32(data + 14);
@@ -497,7 +525,7 @@ std::optional<RGBAPixels> ImageDecoder::decodeBMP(const std::uint8_t* data, std:
     }
     const bool topDown = height < 0;
     if (topDown) height = -height;
-    if (!acceptable(width, height)) return std::nullopt;
+    if (!limits.accepts(width, height)) return std::nullopt;
 
     const bool bitFields = compression == 3 || compression == 6;
     const bool supported =

@@ -9,6 +9,10 @@ namespace foundation {
 inline constexpr const char* NSCocoaErrorDomain = "NSCocoaErrorDomain";
 inline constexpr const char* NSURLErrorDomain = "NSURLErrorDomain";
 inline constexpr const char* NSOSStatusErrorDomain = "NSOSStatusErrorDomain";
+// The NSURLErrorDomain codes callers tell apart.
+inline constexpr long NSURLErrorTimedOut = -1001;
+inline constexpr long NSURLErrorCannotConnectToHost = -1004;
+inline constexpr long NSURLErrorDataLengthExceedsMaximum = -1103;
 
 // An error value: a domain, a code and a readable description.
 class NSError : public NSObject {

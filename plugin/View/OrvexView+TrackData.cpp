@@ -10,6 +10,7 @@
 #include "Preferences/PreferencesWC.h"
 #include "View/OrvexView.h"
 #include "View/TrackDataKeys.h"
+#include "appkit/ImageDecoder.h"
 #include "appkit/NSImage.h"
 #include "foundation/Base64.h"
 #include "foundation/NSBundle.h"
@@ -43,6 +44,21 @@ std::int64_t lengthInMilliseconds(const std::string& time) {
     const __int128 seconds = leadingInteger(time.substr(colon + 1));
     const __int128 ms = (minutes * 60 + seconds) * 1000;
     return static_cast<std::int64_t>(std::clamp<__int128>(ms, INT64_MIN, INT64_MAX));
+}
+
+// Album artwork from image file bytes, within kMaxArtworkSide a side; `refusal`, when given, says why a
+// larger one gave none.
+std::shared_ptr<foundation::NSObject> artworkImage(const std::uint8_t* data, std::size_t size,
+                                                   std::string* refusal) {
+    appkit::ImageDecodeLimits limits;
+    limits.maxSide = OrvexView::kMaxArtworkSide;
+    auto bitmap = appkit::ImageDecoder::decodeBitmap(data, size, limits);
+    if (limits.refusedSize && refusal) {
+        *refusal = std::to_string(limits.refusedSize->width) + " \u00D7 " +
+                   std::to_string(limits.refusedSize->height) + " pixels, more than " +
+                   std::to_string(OrvexView::kMaxArtworkSide) + " a side";
+    }
+    return bitmap ? appkit::NSImage::initWithBitmapImageRep(bitmap) : nullptr;
 }
 
 std::shared_ptr<foundation::NSObject> emptyArtwork() {
@@ -96,21 +112,33 @@ void writeTrackFields(Value::Dictionary& d, const TrackFields& f) {
 
 }  // namespace
 
-std::shared_ptr<foundation::NSObject> OrvexView::imageFromText(const std::string& text) {
+std::shared_ptr<foundation::NSObject> OrvexView::imageFromText(const std::string& text,
+                                                               std::string* refusal) {
     auto bytes = foundation::Base64::decode(text);
     if (!bytes) return nullptr;
-    return appkit::NSImage::initWithData(*bytes);
+    return artworkImage(bytes->data(), bytes->size(), refusal);
+}
+
+OrvexView::PacketArtwork OrvexView::artworkFromPacket(const Value& packet) {
+    const Value& artwork = packet[kTrackArtwork];
+    PacketArtwork out{!artwork.isNil(), nullptr};
+    if (const std::string* text = artwork.stringPtr()) {
+        std::string refusal;
+        out.image = imageFromText(*text, &refusal);
+        if (!refusal.empty())
+            refusals_.refuse("artwork", "Companion artwork refused: " + refusal, currentDate());
+    }
+    return out;
 }
 
 void OrvexView::setTrackDataFromPacket(const Value& packet) {
+    setTrackDataFromPacket(packet, artworkFromPacket(packet));
+}
+
+void OrvexView::setTrackDataFromPacket(const Value& packet, const PacketArtwork& artwork) {
     TrackFields fields;
-    const Value& artwork = packet[kTrackArtwork];
-    fields.hasArtwork = !artwork.isNil();
-    if (fields.hasArtwork) {
-        fields.image = artwork.stringPtr() ? imageFromText(*artwork.stringPtr()) : nullptr;
-    } else {
-        fields.image = emptyArtwork();
-    }
+    fields.hasArtwork = artwork.present;
+    fields.image = artwork.present ? artwork.image : emptyArtwork();
     debugImage_ = Value(fields.image);
     setNeedsDisplay(true);
 
@@ -148,7 +176,10 @@ void OrvexView::setTrackData(const Value& trackOrInfo) {
     fields.hasArtwork = !t.artworks.empty();
     if (fields.hasArtwork) {
         auto data = t.artworks.front() ? t.artworks.front()->rawData().bytes() : nullptr;
-        fields.image = data ? appkit::NSImage::initWithData(*data) : nullptr;
+        std::string refusal;
+        fields.image = data ? artworkImage(data->data(), data->size(), &refusal) : nullptr;
+        if (!refusal.empty())
+            refusals_.refuse("artwork", "Player artwork refused: " + refusal, currentDate());
     } else {
         fields.image = emptyArtwork();
     }

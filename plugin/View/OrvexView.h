@@ -10,6 +10,7 @@
 
 #include "Kq/Classes/MusicPlayerObserver.h"
 #include "View/FeedFetches.h"
+#include "View/RefusalLog.h"
 #include "appkit/NSWindow.h"
 #include "foundation/NSError.h"
 #include "foundation/NSTimer.h"
@@ -83,9 +84,24 @@ public:
     void loadBundledComposition();
 
     // Track data.
+    // Album artwork is at most this many pixels a side: covers come at up to about 3,000, and a bitmap of
+    // 4,096 × 4,096 (64 MiB) is the most one artwork may cost. A larger one is refused before decoding.
+    static constexpr int kMaxArtworkSide = 4096;
+    // A packet's artwork, decoded: whether the packet has the field, and its image (none when it did not
+    // decode or was refused, which is logged).
+    struct PacketArtwork {
+        bool present = false;
+        std::shared_ptr<foundation::NSObject> image;
+    };
+    // Safe from any thread: the companion link decodes off the main thread, once per packet.
+    PacketArtwork artworkFromPacket(const foundation::Value& packet);
     void setTrackDataFromPacket(const foundation::Value& packet);
+    // With the packet's artwork already decoded.
+    void setTrackDataFromPacket(const foundation::Value& packet, const PacketArtwork& artwork);
     void setTrackData(const foundation::Value& trackOrInfo);
-    static std::shared_ptr<foundation::NSObject> imageFromText(const std::string& text);
+    // An artwork larger than kMaxArtworkSide gives none; `refusal`, when given, then says why.
+    static std::shared_ptr<foundation::NSObject> imageFromText(const std::string& text,
+                                                               std::string* refusal = nullptr);
     void removeiTunesData();
     void iTunesIsPlaying();
     void iTunesIsPaused();
@@ -105,10 +121,13 @@ public:
     void scheduleQueryVistrelApp();
     void queryVistrelAppOnBackgroundThread();
     void queryVistrel(const std::string& screen, bool requestData);
+    // Sends the data query now, or marks it as due when one is still out: one data query at a time.
+    void queryVistrelDataOnce(const std::string& screen);
     // The reply handler of every query, on the URL loader's callback queue.
     void handleVistrelReply(const std::string& screen, const std::optional<foundation::Value::Bytes>& body,
-                            const std::shared_ptr<foundation::NSError>& error);
-    void didFinishDownload();
+                            const std::shared_ptr<foundation::NSError>& error, bool requestData = false);
+    // The closing step of a change query or of a data query.
+    void didFinishDownload(bool requestData);
     // The packet of the latest reply, handed to the main queue; a packet that a newer one replaced before
     // its turn came is dropped (the view only shows the latest).
     void deliverLatestPacket(std::uint64_t sequence);
@@ -147,8 +166,10 @@ public:
     const foundation::Value::Dictionary& dataSystem() const { return dataSystem_; }
     bool isDownloadScheduled() const { return isDownloadScheduled_.load(); }
     void setIsDownloadScheduled(bool v) { isDownloadScheduled_.store(v); }
-    bool isDownloadInProgress() const { return isDownloadInProgress_.load(); }
-    void setIsDownloadInProgress(bool v) { isDownloadInProgress_.store(v); }
+    // A query has started and its closing step has not yet run: the change query, the data query or both.
+    bool isDownloadInProgress() const {
+        return isChangeQueryInProgress_.load() || isDataQueryInProgress_.load();
+    }
     std::shared_ptr<const std::string> lastStateID() const { return lastStateID_.load(); }
     void setLastStateID(std::shared_ptr<const std::string> v) { lastStateID_.store(std::move(v)); }
     foundation::Value debugImage() const { return debugImage_; }
@@ -173,6 +194,7 @@ public:
 private:
     struct TrackPacket {
         foundation::Value packet;
+        PacketArtwork artwork;
         std::shared_ptr<const std::string> idAtDelivery;
         std::uint64_t sequence = 0;
     };
@@ -195,6 +217,8 @@ private:
     void applyPlayingStateReset();
     void storeArtwork(const std::shared_ptr<foundation::NSObject>& image);
     void updateFeedInputs(FeedFetches::Reason reason);
+    // Logs a reply the companion link refuses, at most once a minute for each kind.
+    void logRefusedReply(const foundation::NSError& error);
 
     std::shared_ptr<foundation::NSURL> url_;
     bool isQCSystemCompatible_ = false;
@@ -210,7 +234,14 @@ private:
     foundation::Value::Dictionary dataSystem_;
     // Read and written from a global queue, the URL loader's callback queue and the main queue.
     std::atomic<bool> isDownloadScheduled_{false};
-    std::atomic<bool> isDownloadInProgress_{false};
+    // At most one change query and one data query are out at a time; each mark is set on the main
+    // queue when its query is decided on and cleared by its closing step there.
+    std::atomic<bool> isChangeQueryInProgress_{false};
+    std::atomic<bool> isDataQueryInProgress_{false};
+    // Main queue only: an identifier changed while the data query was out; the next one goes out with
+    // this screen value when it closes.
+    std::optional<std::string> dueDataQueryScreen_;
+    RefusalLog refusals_;
     std::atomic<std::shared_ptr<const std::string>> lastStateID_;
     foundation::Value debugImage_;
     std::shared_ptr<quartz::QCView> viewQuartzComposition_;

@@ -1,5 +1,6 @@
 #include "View/VistrelQuery.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cstdlib>
@@ -61,6 +62,9 @@ std::shared_ptr<foundation::NSURLSession> VistrelQuery::session() {
     static const auto* session = new std::shared_ptr<foundation::NSURLSession>([] {
         auto configuration = foundation::NSURLSession::sharedSession()->configuration();
         configuration.maximumBodyBytes = kMaximumReplyBytes;
+        configuration.timeoutIntervalForConnection =
+            std::min(configuration.timeoutIntervalForConnection, kReplyTimeoutSeconds);
+        configuration.timeoutIntervalForResource = kReplyTimeoutSeconds;
         return foundation::NSURLSession::sessionWithConfiguration(configuration);
     }());
     return *session;

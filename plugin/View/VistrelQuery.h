@@ -25,6 +25,9 @@ public:
     static constexpr const char* kTimeStampPattern = "y-MM-dd HH.mm.ss.SSS";
     // A reply with a large artwork is under a megabyte; nothing the companion sends may cost more.
     static constexpr std::size_t kMaximumReplyBytes = std::size_t{16} << 20;
+    // The companion runs on this machine and is asked twice a second: a reply that has not come whole
+    // within seconds is not coming, and waiting the shared session's minute would freeze the track.
+    static constexpr double kReplyTimeoutSeconds = 5.0;
     // Info.plist keys that override the built-in signing keys; their values are never logged.
     static constexpr const char* kShortSigningKeyInfoKey = "OrvexCompanionShortSigningKey";
     static constexpr const char* kLongSigningKeyInfoKey = "OrvexCompanionLongSigningKey";
@@ -35,7 +38,8 @@ public:
     // What signingKeys() reads from a bundle: its non-empty texts, else the built-in keys (with a log
     // line that names the key, never its value).
     static SigningKeys configuredSigningKeys(const std::shared_ptr<foundation::NSBundle>& bundle);
-    // The URL loader for the queries: the shared one's bounds, with replies capped at kMaximumReplyBytes.
+    // The URL loader for the queries: the shared one's bounds, with replies capped at kMaximumReplyBytes
+    // and given kReplyTimeoutSeconds.
     static std::shared_ptr<foundation::NSURLSession> session();
     // 9802, or the ORVEX_COMPANION_PORT environment variable when it holds a port number.
     static int port();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -91,4 +92,42 @@ TEST(CompanionHostRun, EndsOnTimeAgainstACompanionThatChangesWithEveryReply) {
         ASSERT_EQ(host.wait(15), 0) << host.output();
     }
     EXPECT_LT(companion.requestCount(), 2 * kLimit);
+}
+
+// A companion that serves every connection at once, with a new identifier and packet in every reply:
+// the host keeps one change query and one data query out at a time, so a descriptor limit of 1024 is
+// plenty and it still writes both reports when its time is up.
+TEST(CompanionHostRun, WritesItsReportsUnderALowDescriptorLimitAgainstACompanionAnsweringConcurrently) {
+    orvex::test::TemporaryHome home;
+    CompanionServer companion(VistrelQuery::builtInSigningKeys().shortKey,
+                              VistrelQuery::builtInSigningKeys().longKey,
+                              CompanionServer::Connections::concurrentKeepAlive);
+    auto flood = [](std::size_t serial) {
+        return CompanionServer::json(R"({"ChangeID":"change-)" + std::to_string(serial) +
+                                     R"(","Data":{"Name":"Track )" + std::to_string(serial) +
+                                     R"(","Player State":"Playing"}})");
+    };
+    // Bounded, so the stand-in stops changing even if the host did not stop.
+    constexpr std::size_t kLimit = 200000;
+    companion.setReplyMaker(CompanionServer::kChangeIDPath, flood, kLimit);
+    companion.setReplyMaker(CompanionServer::kDataPath, flood, kLimit);
+    const std::string dump = home.path() + "/inputs.json", snapshot = home.path() + "/frame.png";
+    orvex::test::ChildProcess host(
+        "/bin/sh",
+        {"-c", "ulimit -n 1024 && exec \"$0\" \"$@\"", ORVEX_HOST_BINARY, "--run-for", "5", "--frame",
+         "320x200", "--dump-inputs", dump, "--snapshot", snapshot},
+        {{"HOME", home.path()},
+         {"XDG_CONFIG_HOME", home.configDir()},
+         {"ORVEX_LOOPBACK_ONLY", "1"},
+         {"ORVEX_COMPANION_PORT", std::to_string(companion.port())}});
+    ASSERT_TRUE(host.started());
+    ASSERT_EQ(host.wait(60), 0) << host.output();
+    std::ifstream in(dump);
+    auto json = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(json.is_object()) << host.output();
+    EXPECT_EQ(json["inputs"]["Name"].get<std::string>().rfind("Track ", 0), 0u);
+    EXPECT_GT(std::filesystem::file_size(snapshot), 100u);
+    EXPECT_GT(companion.requestCount(), 10u);
+    EXPECT_LE(companion.peakRequestsInFlight(), 2u);
+    EXPECT_LE(companion.peakConnections(), 24u);
 }

@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 
 namespace orvex::test {
@@ -45,7 +47,64 @@ std::string percentDecoded(const std::string& s) {
 
 }  // namespace
 
-CompanionServer::CompanionServer(std::string shortSigningKey, std::string longSigningKey)
+// Runs the server's connections, counting how many are open at once: on a pool of threads, or each on
+// a thread of its own.
+class CompanionServer::CountingTaskQueue : public httplib::TaskQueue {
+public:
+    CountingTaskQueue(CompanionServer& owner, Connections connections) : owner_(owner) {
+        if (connections == Connections::onePerRequest)
+            pool_ = std::make_unique<httplib::ThreadPool>(CPPHTTPLIB_THREAD_POOL_COUNT);
+    }
+
+    void enqueue(std::function<void()> connection) override {
+        auto counted = [this, connection = std::move(connection)] {
+            owner_.countConnection(+1);
+            connection();
+            owner_.countConnection(-1);
+        };
+        if (pool_) return pool_->enqueue(std::move(counted));
+        std::lock_guard lock(mutex_);
+        joinFinishedThreads();
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        threads_.push_back({std::thread([counted = std::move(counted), finished] {
+                                counted();
+                                finished->store(true);
+                            }),
+                            finished});
+    }
+
+    void shutdown() override {
+        if (pool_) pool_->shutdown();
+        std::vector<Worker> threads;
+        {
+            std::lock_guard lock(mutex_);
+            threads.swap(threads_);
+        }
+        for (auto& worker : threads) worker.thread.join();
+    }
+
+private:
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+
+    void joinFinishedThreads() {
+        std::erase_if(threads_, [](Worker& worker) {
+            if (!worker.finished->load()) return false;
+            worker.thread.join();
+            return true;
+        });
+    }
+
+    CompanionServer& owner_;
+    std::unique_ptr<httplib::ThreadPool> pool_;
+    std::mutex mutex_;
+    std::vector<Worker> threads_;
+};
+
+CompanionServer::CompanionServer(std::string shortSigningKey, std::string longSigningKey,
+                                 Connections connections)
     : shortKey_(std::move(shortSigningKey)),
       longKey_(std::move(longSigningKey)),
       server_(std::make_unique<httplib::Server>()) {
@@ -54,6 +113,9 @@ CompanionServer::CompanionServer(std::string shortSigningKey, std::string longSi
         {
             std::lock_guard lock(mutex_);
             requests_.push_back(seen);
+            peakInFlight_ = std::max(peakInFlight_, ++inFlight_);
+            peakInFlightByPath_[seen.path] =
+                std::max(peakInFlightByPath_[seen.path], ++inFlightByPath_[seen.path]);
         }
         changed_.notify_all();
         Reply reply = seen.signatureValid ? replyFor(seen) : json(R"({"Error":"Forbidden"})", 403);
@@ -62,18 +124,28 @@ CompanionServer::CompanionServer(std::string shortSigningKey, std::string longSi
             changed_.wait_for(lock, std::chrono::duration<double>(reply.delaySeconds),
                               [this] { return stopping_; });
         }
-        response.status = reply.status;
-        response.set_content(reply.body, reply.contentType.c_str());
+        respond(reply, response);
         {
+            // Counted before the reply goes out, so no query it causes can arrive before.
             std::lock_guard lock(mutex_);
+            --inFlight_;
+            --inFlightByPath_[seen.path];
             ++replied_;
         }
         changed_.notify_all();
     };
     server_->Get(kChangeIDPath, handle);
     server_->Get(kDataPath, handle);
-    // One request per connection, so stopping never waits for an idle keep-alive connection.
-    server_->set_keep_alive_max_count(1);
+    server_->new_task_queue = [this, connections] { return new CountingTaskQueue(*this, connections); };
+    if (connections == Connections::onePerRequest) {
+        // One request per connection, so stopping never waits for an idle keep-alive connection.
+        server_->set_keep_alive_max_count(1);
+    } else {
+        // Replies go out at once, and idle connections end soon after the server stops.
+        server_->set_tcp_nodelay(true);
+        server_->set_keep_alive_max_count(1000);
+        server_->set_keep_alive_timeout(1);
+    }
     port_ = server_->bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
 }
@@ -86,6 +158,45 @@ CompanionServer::~CompanionServer() {
     changed_.notify_all();
     server_->stop();
     if (thread_.joinable()) thread_.join();
+}
+
+void CompanionServer::respond(const Reply& reply, httplib::Response& response) {
+    response.status = reply.status;
+    if (reply.ending == Reply::Ending::complete) {
+        response.set_content(reply.body, reply.contentType.c_str());
+        return;
+    }
+    response.set_content_provider(reply.declaredLength, reply.contentType,
+                                  [this, reply](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                      if (offset == 0) sink.write(reply.body.data(), reply.body.size());
+                                      if (reply.ending == Reply::Ending::stall) {
+                                          std::unique_lock lock(mutex_);
+                                          changed_.wait(lock, [this] { return stopping_; });
+                                      }
+                                      return false;  // the connection closes with the body unfinished
+                                  });
+}
+
+void CompanionServer::countConnection(int change) {
+    std::lock_guard lock(mutex_);
+    connections_ = static_cast<std::size_t>(static_cast<long>(connections_) + change);
+    peakConnections_ = std::max(peakConnections_, connections_);
+}
+
+std::size_t CompanionServer::peakRequestsInFlight() const {
+    std::lock_guard lock(mutex_);
+    return peakInFlight_;
+}
+
+std::size_t CompanionServer::peakRequestsInFlight(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    auto it = peakInFlightByPath_.find(path);
+    return it == peakInFlightByPath_.end() ? 0 : it->second;
+}
+
+std::size_t CompanionServer::peakConnections() const {
+    std::lock_guard lock(mutex_);
+    return peakConnections_;
 }
 
 void CompanionServer::setReply(const std::string& path, Reply reply) {

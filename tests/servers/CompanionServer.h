@@ -13,7 +13,8 @@
 
 namespace httplib {
 class Server;
-}
+struct Response;
+}  // namespace httplib
 
 namespace orvex::test {
 
@@ -22,6 +23,11 @@ namespace orvex::test {
 // refuses a wrong one with status 403, and answers "/music/ChangeID" and "/music/Data" from a script.
 class CompanionServer {
 public:
+    // How connections are served: one request each on a small pool of threads, or every connection at
+    // once on a thread of its own, kept alive for further requests (as a companion that never makes a
+    // query wait for another).
+    enum class Connections { onePerRequest, concurrentKeepAlive };
+
     static constexpr const char* kChangeIDPath = "/music/ChangeID";
     static constexpr const char* kDataPath = "/music/Data";
 
@@ -39,9 +45,15 @@ public:
         std::string body;
         std::string contentType = "application/json";
         double delaySeconds = 0;  // real seconds before the reply is sent
+        // A body cut short: the reply declares `declaredLength` bytes, sends `body`, and then either
+        // goes silent until the server stops or closes the connection.
+        enum class Ending { complete, stall, reset };
+        Ending ending = Ending::complete;
+        std::size_t declaredLength = 0;
     };
 
-    CompanionServer(std::string shortSigningKey, std::string longSigningKey);
+    CompanionServer(std::string shortSigningKey, std::string longSigningKey,
+                    Connections connections = Connections::onePerRequest);
     ~CompanionServer();
     CompanionServer(const CompanionServer&) = delete;
     CompanionServer& operator=(const CompanionServer&) = delete;
@@ -66,6 +78,11 @@ public:
     // Requests whose reply has been sent (or abandoned).
     std::size_t repliedCount() const;
     bool waitForReplies(std::size_t count, double seconds = 5.0) const;
+    // The most requests that were ever waiting for their reply at one moment, and the most
+    // connections that were ever open at once.
+    std::size_t peakRequestsInFlight() const;
+    std::size_t peakRequestsInFlight(const std::string& path) const;
+    std::size_t peakConnections() const;
 
     // Reply bodies.
     static Reply json(const std::string& body, int status = 200) {
@@ -73,6 +90,13 @@ public:
     }
     static Reply text(const std::string& body, int status = 200) {
         return Reply{status, body, "text/plain", 0};
+    }
+    // Declares `declaredLength` bytes, sends `start` and then ends as `ending` says.
+    static Reply cutShort(const std::string& start, std::size_t declaredLength, Reply::Ending ending) {
+        Reply reply = json(start);
+        reply.ending = ending;
+        reply.declaredLength = declaredLength;
+        return reply;
     }
 
     // A port on 127.0.0.1 with nothing listening on it.
@@ -84,7 +108,10 @@ public:
                                const std::string& timeStamp) const;
 
 private:
+    class CountingTaskQueue;
     Reply replyFor(const Request& request);
+    void respond(const Reply& reply, httplib::Response& response);
+    void countConnection(int change);
     Request parse(const std::string& path, const std::string& target) const;
 
     std::string shortKey_, longKey_;
@@ -97,6 +124,9 @@ private:
     bool stopping_ = false;
     std::vector<Request> requests_;
     std::size_t replied_ = 0;
+    std::size_t inFlight_ = 0, peakInFlight_ = 0;
+    std::map<std::string, std::size_t> inFlightByPath_, peakInFlightByPath_;
+    std::size_t connections_ = 0, peakConnections_ = 0;
     std::map<std::string, Reply> replies_;
     std::map<std::string, std::deque<Reply>> queued_;
     struct Maker {

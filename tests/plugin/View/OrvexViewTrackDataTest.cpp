@@ -148,6 +148,31 @@ TEST_F(TrackDataTest, ArtworkPresentAbsentOrBroken) {
     }
 }
 
+// Album artwork is a few thousand pixels a side at most; anything larger is refused before it is
+// decoded, with a line that says why (once, however many follow), and counts as an artwork that did
+// not decode.
+TEST_F(TrackDataTest, ArtworkLargerThanAnyCoverIsRefusedWithAReason) {
+    show("AllTrackInputs.qtz");
+    const struct {
+        int width, height;
+        bool shown;
+    } cases[] = {{4096, 2, true}, {2, 4096, true}, {4097, 2, false}, {2, 4097, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        view->setTrackDataFromPacket(artworkPacket(c.width, c.height));
+        EXPECT_EQ(track("IsArtworkAvailable"), Value(true));
+        EXPECT_EQ(static_cast<bool>(track("Artwork").objectAs<appkit::NSImage>()), c.shown);
+        EXPECT_EQ(track("Artwork"), track("albumArt"));
+    }
+    auto linesWith = [&](const std::string& text) {
+        std::size_t n = 0;
+        for (const auto& line : env.logs.logLines()) n += line.find(text) != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(linesWith("artwork refused"), 1u);
+    EXPECT_EQ(linesWith("4097 \u00D7 2 pixels"), 1u);
+}
+
 TEST_F(TrackDataTest, PlayingStateDropsAtMostOncePerFiveSecondsOfUpdates) {
     show("SquareArtwork.qtz");
     const Value playing = packet({{"Player State", "Playing"}});
