@@ -12,9 +12,9 @@
 namespace foundation {
 
 // A calendar of a locale's kind (Gregorian, Buddhist, Japanese...) with the locale's first weekday and
-// minimum days of the first week, in a time zone. It holds only the two names: every call works on a
-// new ICU calendar of its own, so a calendar may be used from any thread. Dates outside the calendar's
-// range (and dates that are not finite) give none.
+// minimum days of the first week, in a time zone. It holds the locale's name and the zone, which never
+// change: every call works on a new ICU calendar of its own, so a calendar may be used from any thread.
+// Dates outside the calendar's range (and dates that are not finite) give none.
 class NSCalendar : public NSObject {
 public:
     NSCalendar(std::string localeIdentifier, std::shared_ptr<NSTimeZone> timeZone)

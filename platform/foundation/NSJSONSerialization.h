@@ -20,10 +20,11 @@ enum NSJSONWritingOptions : unsigned long {
 class NSJSONSerialization {
 public:
     // UTF-8 JSON (a leading byte-order mark is skipped) to a value: objects become dictionaries, arrays
-    // arrays, strings texts, integral numbers the integer kind (the double kind beyond 64 bits), other
-    // numbers the double kind, true/false the boolean kind, null Value::null(). Without
-    // NSJSONReadingFragmentsAllowed the top level must be an object or an array. On failure: nil, and
-    // *error (when given) is set to the platform's parse error (NSCocoaErrorDomain, 3840).
+    // arrays, strings texts, integral numbers the integer kind (the unsigned kind from 2^63 to
+    // 2^64 - 1, the double kind beyond), other numbers the double kind, true/false the boolean kind,
+    // null Value::null(). Without NSJSONReadingFragmentsAllowed the top level must be an object or an
+    // array. On failure: nil, and *error (when given) is set to the platform's parse error
+    // (NSCocoaErrorDomain, 3840).
     static Value JSONObjectWithData(const std::uint8_t* bytes, std::size_t length, unsigned long options,
                                     std::shared_ptr<NSError>* error);
     static Value JSONObjectWithData(const Value::Bytes& data, unsigned long options,
