@@ -24,13 +24,21 @@ struct Surface {
 };
 
 class X11PresenterTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_TRUE(server.started()) << server.error();
         ASSERT_TRUE(client.connected());
         std::string error;
         connection = X11Connection::open(server.display(), error);
         ASSERT_TRUE(connection) << error;
+    }
+    // The presenter only flushes its requests; the server may take the test client's read before them
+    // (a busy server serves its clients in any order). Waiting for the server's answer on the
+    // presenter's connection puts every request it sent (a window made and mapped, a frame drawn)
+    // before the read.
+    std::vector<std::uint32_t> captureOnceDrawn(XTestClient::XID window, int& width, int& height) {
+        XTestClient::waitForRequestsOf(connection->display());
+        return client.capture(window, width, height);
     }
     XvfbServer server{"640x480x24"};
     XTestClient client{server.display()};
@@ -48,7 +56,7 @@ TEST_F(X11PresenterTest, DrawsFramesIntoAnotherProgramsWindowScaledToIt) {
     Surface red(50, 25, 1, 0, 0);
     presenter->present(red.surface);
     int width = 0, height = 0;
-    auto pixels = client.capture(window, width, height);
+    auto pixels = captureOnceDrawn(window, width, height);
     ASSERT_EQ(pixels.size(), 200u * 100u);
     EXPECT_EQ(pixels.front(), 0xFF0000u);
     EXPECT_EQ(pixels.back(), 0xFF0000u);
@@ -69,7 +77,7 @@ TEST_F(X11PresenterTest, DrawsOnlyItsAreaOfASharedWindow) {
     Surface green(100, 100, 0, 1, 0);
     right->present(green.surface);
     int width = 0, height = 0;
-    auto pixels = client.capture(window, width, height);
+    auto pixels = captureOnceDrawn(window, width, height);
     ASSERT_EQ(width, 200);
     EXPECT_EQ(pixels[50 * 200 + 50], 0x000000u);
     EXPECT_EQ(pixels[50 * 200 + 150], 0x00FF00u);
@@ -90,7 +98,7 @@ TEST_F(X11PresenterTest, MakesAWindowOfItsOwnOnTheMonitor) {
     Surface white(320, 200, 1, 1, 1);
     presenter->present(white.surface);
     int width = 0, height = 0;
-    auto pixels = client.capture(presenter->window(), width, height);
+    auto pixels = captureOnceDrawn(presenter->window(), width, height);
     EXPECT_EQ(width, 320);
     ASSERT_FALSE(pixels.empty());
     EXPECT_EQ(pixels[100 * 320 + 160], 0xFFFFFFu);

@@ -101,4 +101,8 @@ void XTestClient::sync() {
     XSync(display_, False);
 }
 
+void XTestClient::waitForRequestsOf(_XDisplay* display) {
+    XSync(display, False);
+}
+
 }  // namespace orvex::test

@@ -34,6 +34,8 @@ public:
     // The window's pixels as 0xRRGGBB, rows top to bottom.
     std::vector<std::uint32_t> capture(XID window, int& width, int& height);
     void sync();
+    // Waits until the server has handled every request another client (`display`) has sent.
+    static void waitForRequestsOf(_XDisplay* display);
 
 private:
     _XDisplay* display_ = nullptr;
