@@ -37,13 +37,26 @@
 
 namespace {
 
-// SIGINT and SIGTERM end the run through the run loop, so the reports are still written.
-int watchTerminationSignals(foundation::NSRunLoop& loop) {
+// The signals that end a run: SIGINT, SIGTERM, and SIGHUP (the terminal closing under --configure),
+// each ending it as SIGTERM does, through the run loop, so the reports and settings are still written.
+sigset_t terminationSignals() {
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    return signals;
+}
+
+// Blocked before any thread starts (the bus's, GLib's, the workers'): a thread inherits the mask it is
+// made with, and a signal that finds one thread not blocking it ends the whole process there.
+void blockTerminationSignals() {
+    const sigset_t signals = terminationSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+int watchTerminationSignals(foundation::NSRunLoop& loop) {
+    const sigset_t signals = terminationSignals();
     int fd = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
     if (fd >= 0) {
         loop.addSource(fd, [fd, &loop] {
@@ -170,6 +183,7 @@ std::shared_ptr<foundation::NSUserDefaults> pluginSettings(const std::string& bu
 }  // namespace
 
 int main(int argc, char** argv) {
+    blockTerminationSignals();
     std::string error;
     auto options = HostOptions::parse(argc, argv, ORVEX_DEFAULT_BUNDLE, error);
     if (options && !options->help &&

@@ -199,10 +199,8 @@ void NSRunLoop::pollSources(double timeoutSeconds) {
 void NSRunLoop::run(double seconds) {
     const double start = now();
     const double end = seconds < 0 ? std::numeric_limits<double>::infinity() : start + seconds;
-    {
-        std::lock_guard lock(mutex_);
-        stopRequested_ = false;
-    }
+    // A stop asked for before the run (a signal while the program was still starting up) is kept: the
+    // run ends after its first turn.
     for (;;) {
         // One turn: work that keeps scheduling more for now (a flood of hand-offs) waits for the next
         // turn, so a stop, the end of the run and the sources are looked at in between.

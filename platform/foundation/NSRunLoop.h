@@ -49,6 +49,7 @@ public:
     // clock set to its deadline.
     void advanceBy(double seconds);
     // Drives the loop with its own clock until stop() or until `seconds` have passed (negative: no limit).
+    // A stop asked for while the loop was not running ends the next run after its first turn.
     void run(double seconds = -1.0);
     // Safe from any thread.
     void stop();

@@ -1,7 +1,9 @@
 // Before 10.14 the host shows the track of the desktop's music player: an MPRIS player on a session
 // bus of the test's own.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -48,7 +50,9 @@ protected:
         if (!artUrl.empty()) m["mpris:artUrl"] = artUrl;
         return m;
     }
-    std::unique_ptr<orvex::test::ChildProcess> runHost(std::vector<std::string> arguments) {
+    std::unique_ptr<orvex::test::ChildProcess> runHost(
+        std::vector<std::string> arguments,
+        orvex::test::ChildProcess::Signals signals = orvex::test::ChildProcess::Signals::HeldUntilRead) {
         std::vector<std::string> args{"--system-version", "10.13", "--dump-inputs", dump};
         args.insert(args.end(), arguments.begin(), arguments.end());
         return std::make_unique<orvex::test::ChildProcess>(
@@ -57,7 +61,8 @@ protected:
                                                {"XDG_CONFIG_HOME", home.configDir()},
                                                {"ORVEX_COMPANION_PORT", "9"},
                                                {"ORVEX_SCRIPTED_PLAYER", ""},
-                                               {"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+                                               {"DBUS_SESSION_BUS_ADDRESS", bus.address()}},
+            signals);
     }
     json inputs(orvex::test::ChildProcess& host) {
         EXPECT_EQ(host.wait(60), 0) << host.output();
@@ -115,6 +120,24 @@ TEST_F(MPRISHost, FollowsATrackChangeWithItsArtwork) {
     EXPECT_EQ(shown["Artwork"]["width"], 12);
 }
 
+// A player that writes every cover to one file: the next track's cover is read from it anew.
+TEST_F(MPRISHost, ShowsTheNextTracksCoverFromTheSameFile) {
+    MPRISTestPlayer player(bus.address(), "orvextest",
+                           MPRISTestPlayer::playing(song("Before", "file://" + cover)));
+    ASSERT_TRUE(player.ready());
+    auto host = runHost({"--run-for", "4"});
+    ASSERT_TRUE(player.waitUntilServed(30));
+    appkit::RGBAPixels pixels{20, 16, std::vector<std::uint8_t>(20 * 16 * 4, 0x40)};
+    auto png = *appkit::NSBitmapImageRep::imageRepWithPixels(pixels)->PNGRepresentation();
+    std::ofstream(cover, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(png.data()), png.size());
+    ASSERT_TRUE(player.set({{"Metadata", song("After", "file://" + cover)}}));
+    auto shown = inputs(*host);
+    EXPECT_EQ(shown["Name"], "After") << host->output();
+    EXPECT_EQ(shown["Artwork"]["width"], 20);
+    EXPECT_EQ(shown["Artwork"]["height"], 16);
+}
+
 TEST_F(MPRISHost, TheTrackEmptiesWhenThePlayerQuits) {
     MPRISTestPlayer player(bus.address(), "orvextest",
                            MPRISTestPlayer::playing(song("Going", "file://" + cover)));
@@ -127,6 +150,33 @@ TEST_F(MPRISHost, TheTrackEmptiesWhenThePlayerQuits) {
     EXPECT_EQ(shown["Name"], "No music playing") << host->output();
     EXPECT_TRUE(shown["Artist"].is_null());
     EXPECT_TRUE(shown["Artwork"].is_null());
+}
+
+// Started as a shell starts it, nothing blocked: the bus's threads are running when the signal comes,
+// and whichever thread takes it, the run ends through the run loop with its reports.
+TEST_F(MPRISHost, EachTerminationSignalEndsTheRunWithItsReports) {
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(number));
+        MPRISTestPlayer player(bus.address(), "orvextest", MPRISTestPlayer::playing(song("Signalled", "")));
+        ASSERT_TRUE(player.ready());
+        auto host = runHost({}, orvex::test::ChildProcess::Signals::Unblocked);
+        ASSERT_TRUE(player.waitUntilServed(30));
+        host->signal(number);
+        EXPECT_EQ(inputs(*host)["Name"], "Signalled") << host->output();
+        std::filesystem::remove(dump);
+    }
+}
+
+// A player that answers nothing holds the start-up wait for the first scan of the bus; a SIGTERM that
+// comes during it still ends the run.
+TEST_F(MPRISHost, ASignalDuringTheStartUpWaitEndsTheRun) {
+    MPRISTestPlayer hung(bus.address(), "hung", MPRISTestPlayer::playing(song("Never Read", "")));
+    ASSERT_TRUE(hung.ready());
+    hung.freeze();
+    auto host = runHost({});
+    host->signal(SIGTERM);
+    EXPECT_EQ(inputs(*host)["Name"], "No music playing") << host->output();
+    hung.goOn();
 }
 
 TEST_F(MPRISHost, WithoutAnyPlayerNoMusicIsPlaying) {

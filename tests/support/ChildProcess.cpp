@@ -19,7 +19,7 @@
 namespace orvex::test {
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                           const std::map<std::string, std::string>& environment) {
+                           const std::map<std::string, std::string>& environment, Signals signals) {
     std::string pattern = (std::filesystem::temp_directory_path() / "orvex-child-XXXXXX").string();
     int fd = mkstemp(pattern.data());
     if (fd < 0) return;
@@ -35,8 +35,9 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     posix_spawnattr_init(&attributes);
     sigset_t blocked;
     sigemptyset(&blocked);
-    sigaddset(&blocked, SIGINT);
-    sigaddset(&blocked, SIGTERM);
+    if (signals == Signals::HeldUntilRead) {
+        for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&blocked, number);
+    }
     posix_spawnattr_setsigmask(&attributes, &blocked);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     if (posix_spawn(&pid_, program.c_str(), &actions, &attributes, vectors.argv(), vectors.envp()) != 0)

@@ -10,12 +10,14 @@
 namespace orvex::test {
 
 // A program started by a test with its own arguments and extra environment, its output collected in
-// files. SIGINT and SIGTERM start out blocked in the child, so a signal sent at once is held until the
-// program reads it.
+// files. SIGINT, SIGTERM and SIGHUP start out blocked in the child, so a signal sent at once is held
+// until the program reads it; or none is, as a shell starts a program.
 class ChildProcess {
 public:
+    enum class Signals { HeldUntilRead, Unblocked };
     ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                 const std::map<std::string, std::string>& environment = {});
+                 const std::map<std::string, std::string>& environment = {},
+                 Signals signals = Signals::HeldUntilRead);
     ~ChildProcess();
     bool started() const { return pid_ > 0; }
     void signal(int number);

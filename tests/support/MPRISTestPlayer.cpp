@@ -1,5 +1,7 @@
 #include "support/MPRISTestPlayer.h"
 
+#include <signal.h>
+
 #include <filesystem>
 
 namespace orvex::test {
@@ -18,7 +20,18 @@ MPRISTestPlayer::MPRISTestPlayer(const std::string& busAddress, const std::strin
 }
 
 MPRISTestPlayer::~MPRISTestPlayer() {
+    goOn();
     quit();
+}
+
+void MPRISTestPlayer::freeze() {
+    process_->signal(SIGSTOP);
+    frozen_ = true;
+}
+
+void MPRISTestPlayer::goOn() {
+    if (frozen_) process_->signal(SIGCONT);
+    frozen_ = false;
 }
 
 bool MPRISTestPlayer::set(const nlohmann::json& properties) {

@@ -23,6 +23,10 @@ public:
     bool waitUntilServed(double seconds);
     // Leaves the bus and ends.
     bool quit();
+    // Stops the player where it is (SIGSTOP): it keeps its name and answers nothing, as a hung
+    // player does, until it goes on.
+    void freeze();
+    void goOn();
 
     static nlohmann::json playing(const nlohmann::json& metadata) {
         return {{"PlaybackStatus", "Playing"}, {"Metadata", metadata}};
@@ -35,6 +39,7 @@ private:
 
     bool ready_ = false;
     bool served_ = false;
+    bool frozen_ = false;
 };
 
 }  // namespace orvex::test

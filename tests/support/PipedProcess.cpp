@@ -91,4 +91,8 @@ void PipedProcess::terminate(double seconds) {
     wait(seconds);
 }
 
+void PipedProcess::signal(int number) {
+    if (pid_ > 0) kill(pid_, number);
+}
+
 }  // namespace orvex::test

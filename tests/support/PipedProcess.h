@@ -29,6 +29,7 @@ public:
     std::optional<int> wait(double seconds);
     // SIGTERM, then SIGKILL after `seconds`.
     void terminate(double seconds = 5.0);
+    void signal(int number);
 
 private:
     pid_t pid_ = -1;

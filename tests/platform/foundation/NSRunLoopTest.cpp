@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/NSRunLoop.h"
@@ -108,6 +111,38 @@ TEST_F(NSRunLoopTest, RunSeesAStopBetweenTurnsOfWorkThatKeepsSchedulingMore) {
     run.loop().run();
     EXPECT_LT(ran, 10);
     run.loop().reset();
+}
+
+TEST_F(NSRunLoopTest, AStopAskedForBeforeTheRunEndsItAfterItsFirstTurn) {
+    // As a stop that arrives while a program waits for something before its run (a signal during
+    // start-up): the run that follows does the work that is due, then ends.
+    bool waited = run.waitFor([&] {
+        run.loop().stop();
+        return true;
+    });
+    ASSERT_TRUE(waited);
+    bool due = false;
+    run.loop().enqueue([&] { due = true; });
+    // Were the stop lost, the run would go on for ever: a rescue ends it, and says so.
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool returned = false, rescued = false;
+    std::thread rescue([&] {
+        std::unique_lock lock(mutex);
+        if (!ended.wait_for(lock, std::chrono::seconds(30), [&] { return returned; })) {
+            rescued = true;
+            run.loop().stop();
+        }
+    });
+    run.loop().run();
+    {
+        std::lock_guard lock(mutex);
+        returned = true;
+    }
+    ended.notify_one();
+    rescue.join();
+    EXPECT_FALSE(rescued);
+    EXPECT_TRUE(due);
 }
 
 }  // namespace
