@@ -1,6 +1,7 @@
 #include "scripting/MPRISArtwork.h"
 
 #include <glib.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -18,9 +19,12 @@ namespace {
 
 using Bytes = std::shared_ptr<const Value::Bytes>;
 
-void finish(const MPRISArtwork::Completion& completion, Bytes bytes) {
+using FileStamp = MPRISArtwork::FileStamp;
+
+void finish(const MPRISArtwork::Completion& completion, Bytes bytes,
+            std::optional<FileStamp> stamp = std::nullopt) {
     dispatch::dispatch_async(dispatch::dispatch_get_main_queue(),
-                             [completion, bytes = std::move(bytes)] { completion(bytes); });
+                             [completion, bytes = std::move(bytes), stamp] { completion(bytes, stamp); });
 }
 
 // The path of a local file:// address; none for another host or an address GLib cannot read.
@@ -40,6 +44,24 @@ Bytes readArtworkFile(const std::string& path, std::string& reason) {
     auto text = foundation::InputFile::read(path, MPRISArtwork::maximumBytes(), &reason);
     if (!text) return nullptr;
     return std::make_shared<const Value::Bytes>(text->begin(), text->end());
+}
+
+std::optional<FileStamp> stampOf(const std::string& path) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+    return FileStamp{
+        static_cast<long long>(status.st_size),
+        static_cast<long long>(status.st_mtim.tv_sec) * 1'000'000'000LL + status.st_mtim.tv_nsec};
+}
+
+// The stamp is taken before the read: a file rewritten meanwhile shows another stamp at the next look.
+void readLocal(const std::string& url, const std::optional<std::string>& path, std::optional<FileStamp> stamp,
+               const MPRISArtwork::Completion& completion) {
+    std::string reason = "not a local file address";
+    Bytes bytes = path ? readArtworkFile(*path, reason) : nullptr;
+    if (!bytes) foundation::NSLog("Player artwork %@ not read: %@", {url, reason});
+    if (!bytes) stamp.reset();
+    finish(completion, std::move(bytes), stamp);
 }
 
 }  // namespace
@@ -64,12 +86,8 @@ void MPRISArtwork::load(const std::string& url, Completion completion) {
     if (url.rfind("file:", 0) == 0) {
         dispatch::dispatch_async(dispatch::dispatch_get_global_queue(dispatch::QualityOfService::Utility),
                                  [url, completion] {
-                                     std::string reason = "not a local file address";
                                      auto path = localPath(url);
-                                     Bytes bytes = path ? readArtworkFile(*path, reason) : nullptr;
-                                     if (!bytes)
-                                         foundation::NSLog("Player artwork %@ not read: %@", {url, reason});
-                                     finish(completion, std::move(bytes));
+                                     readLocal(url, path, path ? stampOf(*path) : std::nullopt, completion);
                                  });
         return;
     }
@@ -94,6 +112,19 @@ void MPRISArtwork::load(const std::string& url, Completion completion) {
     }
     // data: and other schemes are not followed: no artwork.
     finish(completion, nullptr);
+}
+
+void MPRISArtwork::loadIfChanged(const std::string& url, FileStamp stamp, Completion completion,
+                                 std::function<void()> unchanged) {
+    dispatch::dispatch_async(dispatch::dispatch_get_global_queue(dispatch::QualityOfService::Utility),
+                             [url, stamp, completion, unchanged] {
+                                 auto path = localPath(url);
+                                 auto now = path ? stampOf(*path) : std::nullopt;
+                                 if (now == std::optional<FileStamp>(stamp))
+                                     return dispatch::dispatch_async(dispatch::dispatch_get_main_queue(),
+                                                                     unchanged);
+                                 readLocal(url, path, now, completion);
+                             });
 }
 
 }  // namespace scripting

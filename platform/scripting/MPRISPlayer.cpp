@@ -132,27 +132,85 @@ void MPRISPlayer::chosenMayHaveChanged(const std::optional<MPRISPlayerSnapshot>&
     const bool changed = !before || !after || before->busName != after->busName ||
                          before->playbackStatus != after->playbackStatus ||
                          before->metadata != after->metadata;
-    if (!changed) return;
-    const std::string url = after && after->metadata.artUrl ? *after->metadata.artUrl : std::string();
-    if (url != artworkURL_) loadArtwork(url);
+    if (!changed) {
+        // Nothing the bridge tells has changed, yet the player spoke: its cover file may have.
+        if (after) checkArtworkFile();
+        return;
+    }
+    followArtwork();
     rebuildTrack();
     post();
+}
+
+void MPRISPlayer::followArtwork() {
+    const auto* player = chosen();
+    const std::string url = player && player->metadata.artUrl ? *player->metadata.artUrl : std::string();
+    const std::string busName = player ? player->busName : std::string();
+    const auto metadata = player ? player->metadata : MPRISPlayerSnapshot::Metadata{};
+    if (url == artworkURL_ && busName == artworkBusName_ && metadata == artworkMetadata_) {
+        checkArtworkFile();
+        return;
+    }
+    artworkBusName_ = busName;
+    artworkMetadata_ = metadata;
+    loadArtwork(url);
 }
 
 void MPRISPlayer::loadArtwork(const std::string& url) {
     artworkURL_ = url;
     artworkBytes_.reset();
+    artworkStamp_.reset();
+    artworkCheckPending_ = artworkCheckAgain_ = false;
     const std::uint64_t generation = ++artworkGeneration_;
     if (url.empty()) return;
     std::weak_ptr<MPRISPlayer> weak = weak_from_this();
-    MPRISArtwork::load(url, [weak, generation](std::shared_ptr<const Value::Bytes> bytes) {
+    MPRISArtwork::load(url, [weak, generation](std::shared_ptr<const Value::Bytes> bytes,
+                                               std::optional<MPRISArtwork::FileStamp> stamp) {
         auto self = weak.lock();
         // A later track's artwork supersedes this one.
         if (!self || generation != self->artworkGeneration_ || !bytes) return;
-        self->artworkBytes_ = std::move(bytes);
-        self->rebuildTrack();
-        self->post();
+        self->artworkRead(std::move(bytes), stamp);
     });
+}
+
+// A local file already read is looked at again (off the main thread), one look at a time; a changed
+// file is read again. The bridge does not poll: this happens only when the player speaks.
+void MPRISPlayer::checkArtworkFile() {
+    if (!artworkStamp_) return;
+    // The look under way may have come before the file's change: one more follows it.
+    if (artworkCheckPending_) {
+        artworkCheckAgain_ = true;
+        return;
+    }
+    artworkCheckPending_ = true;
+    artworkCheckAgain_ = false;
+    const std::uint64_t generation = artworkGeneration_;
+    std::weak_ptr<MPRISPlayer> weak = weak_from_this();
+    MPRISArtwork::loadIfChanged(
+        artworkURL_, *artworkStamp_,
+        [weak, generation](std::shared_ptr<const Value::Bytes> bytes,
+                           std::optional<MPRISArtwork::FileStamp> stamp) {
+            auto self = weak.lock();
+            if (!self || generation != self->artworkGeneration_) return;
+            self->artworkCheckPending_ = false;
+            // The file gone or unreadable now: the cover it held is no longer the track's.
+            self->artworkRead(std::move(bytes), stamp);
+            if (self->artworkCheckAgain_) self->checkArtworkFile();
+        },
+        [weak, generation] {
+            auto self = weak.lock();
+            if (!self || generation != self->artworkGeneration_) return;
+            self->artworkCheckPending_ = false;
+            if (self->artworkCheckAgain_) self->checkArtworkFile();
+        });
+}
+
+void MPRISPlayer::artworkRead(std::shared_ptr<const Value::Bytes> bytes,
+                              std::optional<MPRISArtwork::FileStamp> stamp) {
+    artworkBytes_ = std::move(bytes);
+    artworkStamp_ = stamp;
+    rebuildTrack();
+    post();
 }
 
 void MPRISPlayer::rebuildTrack() {

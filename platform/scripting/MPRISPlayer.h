@@ -8,6 +8,7 @@
 
 #include "foundation/NSAppleEventDescriptor.h"
 #include "foundation/Value.h"
+#include "scripting/MPRISArtwork.h"
 #include "scripting/MPRISBus.h"
 #include "scripting/MPRISPlayerSnapshot.h"
 #include "scripting/SBApplicationBackend.h"
@@ -59,7 +60,13 @@ private:
     const MPRISPlayerSnapshot* chosen() const;
     // Compares the chosen player before and after a change; posts when it differs for the bridge.
     void chosenMayHaveChanged(const std::optional<MPRISPlayerSnapshot>& before);
+    // The artwork follows the chosen player's track: read anew for another address or another track
+    // (its id or any of its metadata), and for the same track when its file has changed.
+    void followArtwork();
     void loadArtwork(const std::string& url);
+    void checkArtworkFile();
+    void artworkRead(std::shared_ptr<const foundation::Value::Bytes> bytes,
+                     std::optional<MPRISArtwork::FileStamp> stamp);
     void rebuildTrack();
     void post() const;
 
@@ -70,7 +77,13 @@ private:
     std::map<std::string, double> positionTimes_;           // when each player's position was given
     std::shared_ptr<iTunesTrack> currentTrack_;
     std::string artworkURL_;  // of the artwork loaded or being loaded
+    // The player and track the artwork was read for: the same address may hold another cover.
+    std::string artworkBusName_;
+    MPRISPlayerSnapshot::Metadata artworkMetadata_;
     std::shared_ptr<const foundation::Value::Bytes> artworkBytes_;
+    std::optional<MPRISArtwork::FileStamp> artworkStamp_;  // of a local file, as read
+    bool artworkCheckPending_ = false;
+    bool artworkCheckAgain_ = false;
     std::uint64_t artworkGeneration_ = 0;
     bool scanned_ = false;
 };

@@ -15,7 +15,7 @@ namespace scripting {
 // (or gave in a form that is not usable) stays absent.
 struct MPRISPlayerSnapshot {
     struct Metadata {
-        std::optional<std::string> title, artist, album, genre, composer, contentCreated, artUrl;
+        std::optional<std::string> trackId, title, artist, album, genre, composer, contentCreated, artUrl;
         std::optional<long long> trackNumber, discNumber, useCount, lengthMicroseconds;
         std::optional<double> userRating;  // 0 to 1
         bool operator==(const Metadata&) const = default;

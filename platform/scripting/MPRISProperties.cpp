@@ -89,6 +89,7 @@ MPRISPlayerSnapshot::Metadata MPRISProperties::metadata(GVariant* value) {
     GVariantRef v(unwrapped(value));
     if (!g_variant_is_of_type(v.get(), G_VARIANT_TYPE_VARDICT)) return m;
     const std::pair<const char*, std::optional<std::string> MPRISPlayerSnapshot::Metadata::*> texts[] = {
+        {"mpris:trackid", &MPRISPlayerSnapshot::Metadata::trackId},
         {"xesam:title", &MPRISPlayerSnapshot::Metadata::title},
         {"xesam:artist", &MPRISPlayerSnapshot::Metadata::artist},
         {"xesam:album", &MPRISPlayerSnapshot::Metadata::album},

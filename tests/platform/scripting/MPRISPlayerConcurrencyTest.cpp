@@ -164,6 +164,32 @@ TEST_F(MPRISPlayerConcurrency, FollowsAPlayerThroughPlayPauseTrackChangesAndQuit
     EXPECT_EQ(track(), nullptr);
 }
 
+// Players that write every cover to one fixed file: the same address, other bytes.
+TEST_F(MPRISPlayerConcurrency, ReadsAFixedArtworkFileAgainForANewTrackOrWhenTheFileChanged) {
+    follow();
+    const std::string cover = writePNG("cover.png", 8);
+    auto& player = start("orvextest", MPRISTestPlayer::playing(song("First", "file://" + cover)));
+    auto shows = [&](const std::string& path) {
+        return waitFor([&, bytes = fileBytes(path)] {
+            return track() && !track()->artworks.empty() &&
+                   *track()->artworks.front()->rawData().bytes() == bytes;
+        });
+    };
+    ASSERT_TRUE(shows(cover));
+
+    // A new track (its own track id) whose cover went to the same file.
+    writePNG("cover.png", 6);
+    auto second = song("Second", "file://" + cover);
+    second["mpris:trackid"] = "/org/orvex/track/2";
+    ASSERT_TRUE(player.set({{"Metadata", second}}));
+    EXPECT_TRUE(shows(cover));
+
+    // The same track, its cover rewritten (another size), then any change of the player's state.
+    writePNG("cover.png", 12);
+    ASSERT_TRUE(player.set({{"PlaybackStatus", "Paused"}}));
+    EXPECT_TRUE(shows(cover));
+}
+
 TEST_F(MPRISPlayerConcurrency, ChoosesTheNamedPlayerElseThePlayingOneElseTheFirst) {
     auto& first = start("alpha", {{"PlaybackStatus", "Paused"}, {"Metadata", song("Alpha")}});
     start("beta", {{"PlaybackStatus", "Stopped"}, {"Metadata", song("Beta")}});
