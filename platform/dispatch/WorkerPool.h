@@ -20,6 +20,8 @@ public:
     void submit(QualityOfService qos, std::function<void()> block);
     // Blocks until no work is queued or running (tests and benchmarks).
     void waitIdle();
+    // How many blocks can run at once.
+    std::size_t threadCount() const { return threads_.size(); }
 
 private:
     explicit WorkerPool(unsigned threads);

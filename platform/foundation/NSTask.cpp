@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -118,6 +119,11 @@ std::optional<NSError> NSTask::launch() {
     if (!child_) child_ = std::make_shared<Child>();
     if (child_->pid > 0) return failure(EALREADY);
     if (launchPath_.empty()) return failure(ENOENT);
+    // A C string ends at its first NUL: the program would run with the rest of that argument cut off.
+    const auto holdsNul = [](const std::string& text) { return text.find('\0') != std::string::npos; };
+    if (holdsNul(launchPath_) || std::any_of(arguments_.begin(), arguments_.end(), holdsNul))
+        return NSError(NSPOSIXErrorDomain, EINVAL,
+                       "An argument holds a NUL character, which no argument can carry");
 
     std::vector<std::string> argumentTexts{launchPath_};
     argumentTexts.insert(argumentTexts.end(), arguments_.begin(), arguments_.end());

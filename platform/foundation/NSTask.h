@@ -48,7 +48,8 @@ public:
     // Runs once, on the descriptor queue, after the child has been reaped; then it is dropped.
     void setTerminationHandler(TerminationHandler handler);
 
-    // launchAndReturnError: the error when the child cannot be started (and then nothing runs).
+    // launchAndReturnError: the error when the child cannot be started, or when the launch path or an
+    // argument holds a NUL character (and then nothing runs).
     std::optional<NSError> launch();
     bool isRunning() const;
     pid_t processIdentifier() const;

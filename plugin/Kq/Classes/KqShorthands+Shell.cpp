@@ -52,11 +52,79 @@ std::string launchFailure(const std::string& command, const foundation::NSError&
     return message;
 }
 
-void append(Bytes& into, const Bytes& data) {
-    const std::size_t room = kLargestOutput - std::min(into.size(), kLargestOutput);
-    into.insert(into.end(), data.begin(),
-                data.begin() + static_cast<std::ptrdiff_t>(std::min(room, data.size())));
+// The blocking run's output, up to the cap; whether some was left out.
+struct CappedOutput {
+    Bytes bytes;
+    bool cut = false;
+    bool full() const { return bytes.size() >= kLargestOutput; }
+    void append(const Bytes& data) {
+        const std::size_t room = kLargestOutput - std::min(bytes.size(), kLargestOutput);
+        if (data.size() > room) cut = true;
+        bytes.insert(bytes.end(), data.begin(),
+                     data.begin() + static_cast<std::ptrdiff_t>(std::min(room, data.size())));
+    }
+};
+
+// How many of the bytes end with a whole UTF-8 character: a lead byte at the end whose character is
+// still missing bytes (at most three may follow it) starts an incomplete tail.
+std::size_t completeLength(const std::uint8_t* bytes, std::size_t size) {
+    std::size_t start = size;
+    for (std::size_t back = 1; back <= 4 && back <= size; ++back) {
+        if ((bytes[size - back] & 0xC0) != 0x80) {
+            start = size - back;
+            break;
+        }
+    }
+    if (start == size) return size;  // only continuation bytes, or none: not a character to wait for
+    const std::uint8_t lead = bytes[start];
+    const std::size_t needed = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return size - start < needed && lead < 0xF8 ? start : size;
 }
+
+// Output cut at the cap ends with a whole character: a character cut in two would make the whole
+// text unreadable.
+void endAtCharacter(Bytes& output) {
+    output.resize(completeLength(output.data(), output.size()));
+}
+
+// The note for output past the cap, on the system log as the other notes are.
+void noteOutputCut(const std::string& command) {
+    foundation::NSLog("%@", {"Cut command output at " + std::to_string(kLargestOutput / (1024 * 1024)) +
+                             " MiB:\n " + command});
+}
+
+// The asynchronous run's text, made as the output comes: each read is decoded (a read that is not
+// UTF-8 adds nothing), a character split between two reads waits for its end, and past the cap the
+// output is drained and dropped.
+class OutputText {
+public:
+    void take(const Bytes& data) {
+        if (cut_ || data.empty()) return;
+        const std::size_t room = kLargestOutput - taken_;
+        Bytes chunk = std::move(carried_);
+        carried_.clear();
+        chunk.insert(chunk.end(), data.begin(),
+                     data.begin() + static_cast<std::ptrdiff_t>(std::min(room, data.size())));
+        taken_ += std::min(room, data.size());
+        if (data.size() > room) {
+            cut_ = true;
+            endAtCharacter(chunk);
+        }
+        const std::size_t whole = completeLength(chunk.data(), chunk.size());
+        carried_.assign(chunk.begin() + static_cast<std::ptrdiff_t>(whole), chunk.end());
+        text_ +=
+            foundation::stringWithData(chunk.data(), whole, foundation::NSUTF8StringEncoding).value_or("");
+    }
+    // The text once the output has ended: a character still incomplete then never comes whole.
+    std::string finish() { return std::move(text_); }
+    bool wasCut() const { return cut_; }
+
+private:
+    std::string text_;
+    Bytes carried_;
+    std::size_t taken_ = 0;
+    bool cut_ = false;
+};
 
 bool failed(const NSTask& task) {
     return task.terminationStatus() != 0 ||
@@ -83,7 +151,8 @@ void noteTimeOut(const std::string& numberText, const std::string& command) {
 
 // Reads the output as it comes until the command ends or a check finds it past the limit. True when
 // it ended.
-bool collectUntilEnd(NSTask& task, NSFileHandle& reader, double limit, Bytes& output, double& elapsed) {
+bool collectUntilEnd(NSTask& task, NSFileHandle& reader, double limit, CappedOutput& output,
+                     double& elapsed) {
     const auto start = Clock::now();
     const int exitFd = task.processDescriptor();
     bool pipeOpen = true;
@@ -92,7 +161,7 @@ bool collectUntilEnd(NSTask& task, NSFileHandle& reader, double limit, Bytes& ou
         for (auto now = Clock::now(); now < checkAt; now = Clock::now()) {
             pollfd fds[2];
             nfds_t count = 0;
-            const bool reading = pipeOpen && output.size() < kLargestOutput;
+            const bool reading = pipeOpen && !output.full();
             if (reading) fds[count++] = {reader.fileDescriptor(), POLLIN, 0};
             if (exitFd >= 0) fds[count++] = {exitFd, POLLIN, 0};
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(checkAt - now);
@@ -100,7 +169,7 @@ bool collectUntilEnd(NSTask& task, NSFileHandle& reader, double limit, Bytes& ou
             if (reading && fds[0].revents) {
                 Bytes data = reader.availableData();
                 if (data.empty()) pipeOpen = false;
-                append(output, data);
+                output.append(data);
             }
             if (exitFd >= 0 ? (fds[count - 1].revents & POLLIN) != 0 : !task.isRunning()) return true;
         }
@@ -153,7 +222,7 @@ ShellCommandResult runShellCommand(const std::string& command, bool logErrors, d
 
     const double limit = timeout == 0 || std::isnan(timeout) ? kDefaultLimit : timeout;
     auto& reader = *pipe->fileHandleForReading();
-    Bytes output;
+    CappedOutput output;
     double elapsed = 0;
     if (!collectUntilEnd(*task, reader, limit, output, elapsed)) {
         task->terminate();
@@ -166,11 +235,19 @@ ShellCommandResult runShellCommand(const std::string& command, bool logErrors, d
     task->waitUntilExit();
     if (failed(*task)) foundation::StandardOutput::writeLine("\u274C Process failed:\n" + command + "\n");
     // What is left in the pipe, without waiting: a background child may hold it open for long.
-    if (output.size() < kLargestOutput) append(output, reader.readDataAvailableNow());
-    if (output.empty())
+    if (!output.full())
+        output.append(reader.readDataAvailableNow());
+    else if (!reader.readDataAvailableNow().empty())
+        output.cut = true;
+    if (output.cut) {
+        endAtCharacter(output.bytes);
+        noteOutputCut(command);
+    }
+    if (output.bytes.empty())
         return {std::nullopt, "Command returned no available data\n\n" + command,
                 ShellCommandStatus::successButNoAvailableDataReturnedEmpty};
-    return {foundation::stringWithData(output.data(), output.size(), foundation::NSUTF8StringEncoding),
+    return {foundation::stringWithData(output.bytes.data(), output.bytes.size(),
+                                       foundation::NSUTF8StringEncoding),
             std::nullopt, ShellCommandStatus::success};
 }
 
@@ -193,39 +270,29 @@ void runShellScriptAsync(const std::string& command, bool, double,
             return handOff("", true);
         }
         task->setStandardOutput(pipe);
-        // The handler and the final read take turns on the collected bytes.
-        struct Collected {
-            std::mutex mutex;
-            Bytes bytes;
-        };
-        auto collected = std::make_shared<Collected>();
+        // The readability and termination handlers both run on the descriptor queue, one at a time: they
+        // take turns on the text without a lock of their own.
+        auto text = std::make_shared<OutputText>();
         auto reader = pipe->fileHandleForReading();
-        reader->setReadabilityHandler([collected](NSFileHandle& handle) {
-            Bytes data = handle.availableData();
-            std::lock_guard lock(collected->mutex);
-            append(collected->bytes, data);
+        reader->setReadabilityHandler([text](NSFileHandle& handle) { text->take(handle.availableData()); });
+        // The exit is waited for by the descriptor queue, not by this worker: a command that runs for
+        // long must not hold a thread the whole process's global queues share.
+        task->setTerminationHandler([text, reader, command, handOff](NSTask& ended) {
+            const bool unsuccessful = failed(ended);
+            if (unsuccessful)
+                foundation::StandardOutput::writeLine("\u274C Task process failed.\n" + command);
+            // What is still in the pipe, without waiting for a background child that keeps it open.
+            reader->setReadabilityHandler(nullptr);
+            text->take(reader->readDataAvailableNow());
+            if (text->wasCut()) noteOutputCut(command);
+            handOff(text->finish(), unsuccessful);
         });
         if (auto error = task->launch()) {
             reader->setReadabilityHandler(nullptr);
+            task->setTerminationHandler(nullptr);
             launchFailure(command, *error);
             return handOff("", true);
         }
-        task->waitUntilExit();
-        const bool unsuccessful = failed(*task);
-        if (unsuccessful) foundation::StandardOutput::writeLine("\u274C Task process failed.\n" + command);
-        // Stop the handler (waiting for a read in progress), take what is still in the pipe, and
-        // decode once, so no character split between two reads is lost.
-        reader->setReadabilityHandler(nullptr);
-        Bytes rest = reader->readDataAvailableNow();
-        std::string text;
-        {
-            std::lock_guard lock(collected->mutex);
-            append(collected->bytes, rest);
-            text = foundation::stringWithData(collected->bytes.data(), collected->bytes.size(),
-                                              foundation::NSUTF8StringEncoding)
-                       .value_or("");
-        }
-        handOff(std::move(text), unsuccessful);
     };
     dispatch::dispatch_async(dispatch::dispatch_get_global_queue(dispatch::QualityOfService::Default), work);
 }

@@ -37,13 +37,19 @@ struct ShellCommandResult {
 // 0.1 s: past it the command's group is sent SIGTERM (SIGKILL after a short grace) and the run
 // returns `terminated` with no output. A command that exits with a non-zero status prints
 // "❌ Process failed:" and still returns its output as `success`. Output beyond 64 MiB is not read:
-// such a command stalls until the limit.
+// such a command stalls until the limit (one whose rest fits the pipe ends, its output cut at the
+// last whole character, with a note on the system log). A command holding a NUL character is refused
+// as a launch failure: the shell would run it cut short.
 ShellCommandResult runShellCommand(const std::string& command, bool logErrors, double timeout);
 // The output of runShellCommand with logErrors and the default limit.
 std::optional<std::string> runShellScript(const std::string& command);
-// Returns at once; on a global queue runs the command with no limit, collecting its standard output
-// (up to 64 MiB) through a readability handler, then calls `handle` on the main queue with the
-// output and whether the command ended with a non-zero status. logErrors and timeout are unused.
+// Returns at once; a global queue launches the command, which runs with no limit; its standard output
+// is decoded read by read on the descriptor queue (a character split between reads waits for its
+// end; a read that is not UTF-8 adds nothing), up to 64 MiB, cut at the last whole character with a
+// note on the system log. Once the command has exited (waited for by the descriptor queue, holding
+// no worker of the global queues), `handle` is called on the main queue with the output and whether
+// the command ended with a non-zero status; a command that cannot be launched (one holding a NUL
+// character among them) gives "" and true. logErrors and timeout are unused.
 void runShellScriptAsync(const std::string& command, bool logErrors, double timeout,
                          std::function<void(const std::string& output, bool failed)> handle);
 

@@ -60,6 +60,30 @@ TEST(NSTaskConcurrencyTest, RunsTheArgumentVectorAndReportsHowItEnded) {
     EXPECT_FALSE(missing->isRunning());
 }
 
+TEST(NSTaskConcurrencyTest, RefusesANulCharacterThatWouldCutAnArgumentShort) {
+    using namespace std::string_literals;
+    const struct {
+        std::string launchPath;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"/bin/sh", {"-c", "exit 0\0; exit 9"s}},
+        {"/bin/sh", {"-c\0x"s, "exit 0"}},
+        {"/bin/sh\0/ignored"s, {"-c", "exit 0"}},
+    };
+    for (const auto& c : cases) {
+        auto task = std::make_shared<NSTask>();
+        task->setLaunchPath(c.launchPath);
+        task->setArguments(c.arguments);
+        auto error = task->launch();
+        ASSERT_TRUE(error) << c.launchPath << " " << c.arguments[0];
+        EXPECT_EQ(error->domain(), NSPOSIXErrorDomain);
+        EXPECT_EQ(error->code(), EINVAL);
+        EXPECT_NE(error->description().find("NUL"), std::string::npos) << error->description();
+        EXPECT_FALSE(task->isRunning());
+        EXPECT_EQ(task->processIdentifier(), 0);
+    }
+}
+
 TEST(NSTaskConcurrencyTest, StartsEachChildInAProcessGroupOfItsOwn) {
     auto pipe = NSPipe::pipe();
     auto task = shell("ps -o pgid= -p $$");

@@ -2,6 +2,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
@@ -10,6 +12,8 @@
 #include <thread>
 
 #include "Kq/Classes/KqShorthands.h"
+#include "dispatch/DispatchQueue.h"
+#include "dispatch/WorkerPool.h"
 #include "support/LogCapture.h"
 #include "support/ManualRunLoop.h"
 #include "support/UserLocale.h"
@@ -168,6 +172,56 @@ TEST_F(KqShellTest, ReportsALaunchFailureAndLogsIt) {
     EXPECT_TRUE(capture_.outputLines().empty());
 }
 
+TEST_F(KqShellTest, RefusesACommandWithANulCharacterInBothRuns) {
+    using namespace std::string_literals;
+    PidFile ran(false);
+    // Cut at the NUL, the shell would run the first part and answer success.
+    const std::string command = "echo first\0; echo injected; echo $$ > "s + ran.path();
+    auto result = kq::runShellCommand(command, true, 5);
+    EXPECT_EQ(result.status, ShellCommandStatus::runExceptionError);
+    EXPECT_EQ(result.output, std::nullopt);
+    ASSERT_TRUE(result.errorLog);
+    EXPECT_EQ(result.errorLog->rfind("Process run error: ", 0), 0u) << *result.errorLog;
+    EXPECT_NE(result.errorLog->find("NUL"), std::string::npos) << *result.errorLog;
+
+    std::optional<std::pair<std::string, bool>> async;
+    kq::runShellScriptAsync(command, true, 0, [&](const std::string& output, bool failed) {
+        async = std::make_pair(output, failed);
+    });
+    ASSERT_TRUE(runLoop_.waitFor([&] { return async.has_value(); }, 30));
+    EXPECT_EQ(async->first, "");
+    EXPECT_TRUE(async->second);
+    EXPECT_EQ(capture_.logLines(), (Lines{*result.errorLog, *result.errorLog}));
+    EXPECT_FALSE(ran.pid());
+}
+
+// 64 MiB is not a whole number of three-byte characters: the cap falls inside one.
+TEST_F(KqShellTest, OutputCutAtTheCapEndsWithAWholeCharacterAndIsNoted) {
+    constexpr std::size_t kCap = 64 * 1024 * 1024;
+    const std::string euros = "yes '\342\202\254' | tr -d '\n' | head -c ";
+    std::string expected;
+    expected.reserve(kCap);
+    while (expected.size() + 3 <= kCap) expected += "\u20AC";
+    const std::string note = "Cut command output at 64 MiB:\n ";
+
+    // The blocking run: what is past the cap fits the pipe, so the command ends.
+    const std::string justOver = euros + std::to_string(kCap + 300);
+    auto blocking = kq::runShellCommand(justOver, true, 60);
+    EXPECT_EQ(blocking.status, ShellCommandStatus::success);
+    ASSERT_TRUE(blocking.output);
+    EXPECT_EQ(blocking.output->size(), expected.size());
+    EXPECT_TRUE(*blocking.output == expected);
+
+    // The asynchronous run drains what is past the cap.
+    const std::string farOver = euros + std::to_string(70 * 1024 * 1024);
+    std::optional<std::string> async;
+    kq::runShellScriptAsync(farOver, true, 0, [&](const std::string& output, bool) { async = output; });
+    ASSERT_TRUE(runLoop_.waitFor([&] { return async.has_value(); }, 120));
+    EXPECT_EQ(async->size(), expected.size());
+    EXPECT_TRUE(*async == expected);
+    EXPECT_EQ(capture_.logLines(), (Lines{note + justOver, note + farOver}));
+}
+
 TEST(KqShellCommandStatusTest, HasItsRawValuesAndDescriptions) {
     const std::pair<ShellCommandStatus, const char*> cases[] = {
         {ShellCommandStatus::success, "Success"},
@@ -213,4 +267,36 @@ TEST(KqShellConcurrencyTest, HandsTheWholeOutputToTheMainQueue) {
     EXPECT_TRUE(large->output == expected);
     EXPECT_FALSE(large->failed);
     EXPECT_EQ(capture.outputLines(), (Lines{"\u274C Task process failed.\nprintf a; exit 1"}));
+}
+
+// Each asynchronous run waits for its command without holding a worker of the global queues: with more
+// commands running than there are workers, a block on a global queue still runs.
+TEST(KqShellConcurrencyTest, RunningCommandsLeaveTheGlobalQueuesFree) {
+    orvex::test::ManualRunLoop runLoop;
+    orvex::test::LogCapture capture;
+    const std::size_t commands = dispatch::WorkerPool::shared().threadCount() + 2;
+    std::vector<std::unique_ptr<PidFile>> groups;
+    std::atomic<std::size_t> handedBack{0};
+    for (std::size_t i = 0; i < commands; ++i) {
+        groups.push_back(std::make_unique<PidFile>(true));
+        kq::runShellScriptAsync("echo $$ > " + groups.back()->path() + "; exec sleep 600", true, 0,
+                                [&](const std::string&, bool) { ++handedBack; });
+    }
+    // The block reports back through the main queue, which wakes the loop's wait.
+    bool ran = false;
+    dispatch::dispatch_async(dispatch::dispatch_get_global_queue(dispatch::QualityOfService::Default), [&] {
+        dispatch::dispatch_async(dispatch::dispatch_get_main_queue(), [&] { ran = true; });
+    });
+    EXPECT_TRUE(runLoop.waitFor([&] { return ran; }, 60));
+    // Every command was launched (each wrote its process id); ended, each hands its output back.
+    const auto start = Clock::now();
+    while (!std::all_of(groups.begin(), groups.end(), [](auto& g) { return g->pid().has_value(); }) &&
+           secondsSince(start) < 60) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (auto& group : groups) {
+        if (auto id = group->pid()) ::kill(-*id, SIGKILL);
+    }
+    EXPECT_TRUE(runLoop.waitFor([&] { return handedBack.load() == commands; }, 60));
+    for (auto& group : groups) EXPECT_TRUE(group->gone(30));
 }
