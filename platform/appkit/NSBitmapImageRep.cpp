@@ -19,12 +19,6 @@ std::uint8_t premultiply(std::uint8_t channel, std::uint8_t alpha) {
     return static_cast<std::uint8_t>((channel * alpha + 127) / 255);
 }
 
-std::uint8_t unpremultiply(std::uint32_t channel, std::uint32_t alpha) {
-    if (alpha == 0) return 0;
-    std::uint32_t value = (channel * 255 + alpha / 2) / alpha;
-    return static_cast<std::uint8_t>(value > 255 ? 255 : value);
-}
-
 cairo_status_t appendToBytes(void* closure, const unsigned char* data, unsigned int length) {
     auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
     out->insert(out->end(), data, data + length);
@@ -81,6 +75,13 @@ std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::imageRepSharingPixels(const 
         std::shared_ptr<NSBitmapImageRep>(new NSBitmapImageRep(cairo_surface_reference(other.surface_)));
     rep->setSize(other.size());
     return rep;
+}
+
+std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::imageRepSharingPixels(
+    const coregraphics::CGImage& image) {
+    cairo_surface_flush(image.cairoSurface());
+    return std::shared_ptr<NSBitmapImageRep>(
+        new NSBitmapImageRep(cairo_surface_reference(image.cairoSurface())));
 }
 
 void NSBitmapImageRep::ensureOwnPixels() {
@@ -216,33 +217,7 @@ std::string NSBitmapImageRep::description() const {
 }
 
 RGBAPixels NSBitmapImageRep::rgbaPixels() const {
-    RGBAPixels out;
-    out.width = pixelsWide();
-    out.height = pixelsHigh();
-    out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
-    cairo_surface_flush(surface_);
-    const unsigned char* base = cairo_image_surface_get_data(surface_);
-    const int stride = cairo_image_surface_get_stride(surface_);
-    std::uint8_t* o = out.rgba.data();
-    for (int y = 0; y < out.height; ++y) {
-        const auto* row =
-            reinterpret_cast<const std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * stride);
-        for (int x = 0; x < out.width; ++x, o += 4) {
-            const std::uint32_t p = row[x];
-            const std::uint32_t a = p >> 24;
-            // Opaque pixels (most of them) need no dividing.
-            if (a == 255) {
-                o[0] = static_cast<std::uint8_t>(p >> 16), o[1] = static_cast<std::uint8_t>(p >> 8);
-                o[2] = static_cast<std::uint8_t>(p), o[3] = 255;
-                continue;
-            }
-            o[0] = unpremultiply((p >> 16) & 0xff, a);
-            o[1] = unpremultiply((p >> 8) & 0xff, a);
-            o[2] = unpremultiply(p & 0xff, a);
-            o[3] = static_cast<std::uint8_t>(a);
-        }
-    }
-    return out;
+    return coregraphics::CGImage(surface_).rgbaPixels();
 }
 
 std::optional<std::vector<std::uint8_t>> NSBitmapImageRep::PNGRepresentation() const {

@@ -13,11 +13,7 @@ struct _cairo_surface;
 
 namespace appkit {
 
-// 8-bit RGBA pixels, not premultiplied, rows top to bottom.
-struct RGBAPixels {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgba;
-};
+using RGBAPixels = coregraphics::RGBAPixels;
 
 // A bitmap representation: a Cairo image surface (32-bit, premultiplied) that images draw from and
 // focus drawing draws into.
@@ -35,6 +31,7 @@ public:
     // A new bitmap showing the same pixels as `other` without copying them: the first drawing into
     // either one (ensureOwnPixels) gives it a copy of its own first.
     static std::shared_ptr<NSBitmapImageRep> imageRepSharingPixels(const NSBitmapImageRep& other);
+    static std::shared_ptr<NSBitmapImageRep> imageRepSharingPixels(const coregraphics::CGImage& image);
     // A bitmap holding the given pixels; nullptr when they are inconsistent or the size is refused.
     static std::shared_ptr<NSBitmapImageRep> imageRepWithPixels(const RGBAPixels& pixels);
     static bool isAcceptableSize(std::int64_t width, std::int64_t height) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "appkit/NSBitmapImageRep.h"
 #include "coreimage/CIContext.h"
 #include "coreimage/CIRecipe.h"
 
@@ -44,10 +45,11 @@ std::shared_ptr<NSBitmapImageRep> NSCIImageRep::bitmapImageRep() const {
     if (pixelsWide() == 0 || pixelsHigh() == 0) return nullptr;
     // The recipe is fixed, so it is rendered once; each caller gets the pixels shared, copied only
     // when it draws into them.
-    std::call_once(rendered_->once,
-                   [this] { rendered_->bitmap = coreimage::CIContext().render(*image_, image_->extent()); });
-    if (!rendered_->bitmap) return nullptr;
-    auto bitmap = NSBitmapImageRep::imageRepSharingPixels(*rendered_->bitmap);
+    std::call_once(rendered_->once, [this] {
+        rendered_->image = coreimage::CIContext().createCGImage(*image_, image_->extent());
+    });
+    if (!rendered_->image) return nullptr;
+    auto bitmap = NSBitmapImageRep::imageRepSharingPixels(*rendered_->image);
     bitmap->setSize(size());
     return bitmap;
 }
@@ -57,6 +59,12 @@ std::string NSCIImageRep::description() const {
     std::snprintf(buffer, sizeof buffer, "NSCIImageRep %p Size={%g, %g}", static_cast<const void*>(this),
                   size().width, size().height);
     return buffer;
+}
+
+std::shared_ptr<coreimage::CIImage> CIImageNSAppKitAdditions::initWithBitmapImageRep(
+    const NSBitmapImageRep& bitmap) {
+    return coreimage::CIImage::imageWithCGImage(
+        std::make_shared<coregraphics::CGImage>(bitmap.cairoSurface()));
 }
 
 }  // namespace appkit

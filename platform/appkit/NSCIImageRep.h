@@ -27,10 +27,15 @@ private:
     NSCIImageRep(std::shared_ptr<coreimage::CIImage> image, NSSize size);
     struct Rendered {
         std::once_flag once;
-        std::shared_ptr<NSBitmapImageRep> bitmap;
+        std::shared_ptr<coregraphics::CGImage> image;
     };
     std::shared_ptr<coreimage::CIImage> image_;
     std::unique_ptr<Rendered> rendered_;
+};
+
+// AppKit's addition to Core Image's images.
+struct CIImageNSAppKitAdditions {
+    static std::shared_ptr<coreimage::CIImage> initWithBitmapImageRep(const NSBitmapImageRep& bitmap);
 };
 
 }  // namespace appkit

@@ -1,12 +1,13 @@
 #include "appkit/NSColor.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cairo.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "appkit/NSGraphicsContext.h"
+#include "coreimage/CIColor.h"
 
 namespace appkit {
 
@@ -26,8 +27,8 @@ NSColor::NSColor(std::string name, double red, double green, double blue, double
     }
 }
 
-std::shared_ptr<NSColor> NSColor::colorFromHSB(double hue, double saturation, double brightness,
-                                               double alpha, bool clampedToUnit) {
+std::shared_ptr<NSColor> NSColor::colorFromHSB(double hue, double saturation, double brightness, double alpha,
+                                               bool clampedToUnit) {
     auto finiteOrZero = [](double v) { return std::isfinite(v) ? v : 0.0; };
     const double h = finiteOrZero(hue) - std::floor(finiteOrZero(hue));
     double s = finiteOrZero(saturation), v = finiteOrZero(brightness);
@@ -130,6 +131,13 @@ std::string NSColor::description() const {
     char text[96];
     std::snprintf(text, sizeof text, "sRGB %g %g %g %g", red_, green_, blue_, alpha_);
     return text;
+}
+
+std::shared_ptr<coreimage::CIColor> CIColorNSAppKitAdditions::initWithColor(
+    const std::shared_ptr<NSColor>& color) {
+    if (!color) return nullptr;
+    return std::make_shared<coreimage::CIColor>(color->redComponent(), color->greenComponent(),
+                                                color->blueComponent(), color->alphaComponent());
 }
 
 }  // namespace appkit

@@ -5,6 +5,10 @@
 
 #include "foundation/NSObject.h"
 
+namespace coreimage {
+class CIColor;
+}
+
 namespace appkit {
 
 // A colour: red, green, blue and alpha from 0 to 1. The system's semantic colours are shared
@@ -57,6 +61,12 @@ private:
     std::string name_;
     double red_, green_, blue_, alpha_;
     double hue_ = 0, saturation_ = 0, brightness_ = 0;
+};
+
+// AppKit's addition to Core Image's colours.
+struct CIColorNSAppKitAdditions {
+    // nullptr for no colour.
+    static std::shared_ptr<coreimage::CIColor> initWithColor(const std::shared_ptr<NSColor>& color);
 };
 
 }  // namespace appkit

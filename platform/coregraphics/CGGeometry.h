@@ -31,6 +31,10 @@ struct CGRect {
     bool isEmpty() const { return !(size.width > 0 && size.height > 0); }
 };
 
+inline constexpr CGRect CGRectMake(CGFloat x, CGFloat y, CGFloat width, CGFloat height) {
+    return CGRect{{x, y}, {width, height}};
+}
+
 // The rectangle without bounds (a generator's extent; in a capture, every screen).
 inline constexpr CGRect CGRectInfinite{
     {-std::numeric_limits<double>::max() / 2, -std::numeric_limits<double>::max() / 2},

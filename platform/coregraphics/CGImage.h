@@ -2,10 +2,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 struct _cairo_surface;
 
 namespace coregraphics {
+
+// 8-bit RGBA pixels, not premultiplied, rows top to bottom.
+struct RGBAPixels {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+};
 
 // An immutable bitmap: 8 bits per component, 32 bits per pixel, premultiplied, rows top to bottom.
 class CGImage {
@@ -27,6 +34,7 @@ public:
     int bitsPerPixel() const { return 32; }
     int bytesPerRow() const;
     _cairo_surface* cairoSurface() const { return surface_; }
+    RGBAPixels rgbaPixels() const;
 
 private:
     _cairo_surface* surface_;

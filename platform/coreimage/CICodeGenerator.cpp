@@ -14,13 +14,13 @@ namespace {
 // A QR symbol's margin, in modules.
 constexpr int kQuietZone = 4;
 
-appkit::RGBAPixels whitePixels(int width, int height) {
-    appkit::RGBAPixels out{width, height,
-                           std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4, 255)};
+coregraphics::RGBAPixels whitePixels(int width, int height) {
+    coregraphics::RGBAPixels out{
+        width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4, 255)};
     return out;
 }
 
-void setBlack(appkit::RGBAPixels& pixels, int x, int y) {
+void setBlack(coregraphics::RGBAPixels& pixels, int x, int y) {
     std::uint8_t* p = &pixels.rgba[(static_cast<std::size_t>(y) * pixels.width + x) * 4];
     p[0] = p[1] = p[2] = 0;
 }
@@ -31,8 +31,8 @@ struct QRFree {
 
 }  // namespace
 
-std::optional<appkit::RGBAPixels> CICodeGenerator::qrCode(const std::vector<std::uint8_t>& message,
-                                                          char correctionLevel) {
+std::optional<coregraphics::RGBAPixels> CICodeGenerator::qrCode(const std::vector<std::uint8_t>& message,
+                                                                char correctionLevel) {
     QRecLevel level;
     switch (correctionLevel) {
         case 'L':
@@ -64,13 +64,13 @@ std::optional<appkit::RGBAPixels> CICodeGenerator::qrCode(const std::vector<std:
     return pixels;
 }
 
-std::optional<appkit::RGBAPixels> CICodeGenerator::code128(const std::vector<std::uint8_t>& message,
-                                                           int height, int quietSpace) {
+std::optional<coregraphics::RGBAPixels> CICodeGenerator::code128(const std::vector<std::uint8_t>& message,
+                                                                 int height, int quietSpace) {
     if (height < 1 || height > 4096 || quietSpace < 0 || quietSpace > 1000) return std::nullopt;
     const auto symbol = Code128Symbol::encode(message);
     if (!symbol) return std::nullopt;
     const int width = symbol->moduleCount() + 2 * quietSpace;
-    if (!appkit::NSBitmapImageRep::isAcceptableSize(width, height)) return std::nullopt;
+    if (!coregraphics::CGImage::isAcceptableSize(width, height)) return std::nullopt;
     auto pixels = whitePixels(width, height);
     int x = quietSpace;
     bool bar = true;

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "appkit/NSBitmapImageRep.h"
+#include "coregraphics/CGImage.h"
 
 namespace coreimage {
 
@@ -14,12 +14,12 @@ class CICodeGenerator {
 public:
     // Byte mode, error correction "L", "M", "Q" or "H"; none for no bytes, an unknown level or a
     // message too long for any QR version.
-    static std::optional<appkit::RGBAPixels> qrCode(const std::vector<std::uint8_t>& message,
-                                                    char correctionLevel);
+    static std::optional<coregraphics::RGBAPixels> qrCode(const std::vector<std::uint8_t>& message,
+                                                          char correctionLevel);
     // Bars `height` pixels high with `quietSpace` empty modules on either side; none for no bytes, bytes
     // outside ASCII or a symbol wider than a bitmap may be.
-    static std::optional<appkit::RGBAPixels> code128(const std::vector<std::uint8_t>& message, int height,
-                                                     int quietSpace);
+    static std::optional<coregraphics::RGBAPixels> code128(const std::vector<std::uint8_t>& message,
+                                                           int height, int quietSpace);
 };
 
 }  // namespace coreimage

@@ -7,12 +7,6 @@ namespace coreimage {
 CIColor::CIColor(double red, double green, double blue, double alpha)
     : red_(red), green_(green), blue_(blue), alpha_(alpha) {}
 
-std::shared_ptr<CIColor> CIColor::initWithColor(const std::shared_ptr<appkit::NSColor>& color) {
-    if (!color) return nullptr;
-    return std::make_shared<CIColor>(color->redComponent(), color->greenComponent(), color->blueComponent(),
-                                     color->alphaComponent());
-}
-
 std::string CIColor::description() const {
     char buffer[96];
     std::snprintf(buffer, sizeof buffer, "%g %g %g %g", red_, green_, blue_, alpha_);

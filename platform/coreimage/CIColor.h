@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "appkit/NSColor.h"
 #include "foundation/NSObject.h"
 
 namespace coreimage {
@@ -11,8 +10,6 @@ namespace coreimage {
 class CIColor : public foundation::NSObject {
 public:
     CIColor(double red, double green, double blue, double alpha);
-    // nullptr for no colour.
-    static std::shared_ptr<CIColor> initWithColor(const std::shared_ptr<appkit::NSColor>& color);
 
     double red() const { return red_; }
     double green() const { return green_; }

@@ -2,8 +2,7 @@
 
 #include <memory>
 
-#include "appkit/NSBitmapImageRep.h"
-#include "appkit/NSGeometry.h"
+#include "coregraphics/CGGeometry.h"
 #include "coregraphics/CGImage.h"
 #include "coreimage/CIImage.h"
 
@@ -16,8 +15,8 @@ public:
 
     // The image's pixels in `rect`; nullptr (logged) for an infinite or too large rectangle, or when
     // the recipe cannot be evaluated.
-    std::shared_ptr<appkit::NSBitmapImageRep> render(const CIImage& image, appkit::NSRect rect) const;
-    std::shared_ptr<coregraphics::CGImage> createCGImage(const CIImage& image, appkit::NSRect rect) const;
+    std::shared_ptr<coregraphics::CGImage> createCGImage(const CIImage& image,
+                                                         coregraphics::CGRect rect) const;
 };
 
 }  // namespace coreimage

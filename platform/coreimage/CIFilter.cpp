@@ -22,7 +22,7 @@ std::shared_ptr<CIImage> wrapped(std::shared_ptr<const CIRecipe> recipe) {
     return recipe ? std::make_shared<CIImage>(std::move(recipe)) : nullptr;
 }
 
-std::shared_ptr<CIImage> codeImage(std::optional<appkit::RGBAPixels> pixels) {
+std::shared_ptr<CIImage> codeImage(std::optional<coregraphics::RGBAPixels> pixels) {
     return pixels ? wrapped(CIRecipe::bitmap(std::move(*pixels), true)) : nullptr;
 }
 

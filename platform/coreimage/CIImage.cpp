@@ -30,23 +30,23 @@ std::shared_ptr<CIImage> CIImage::initWithData(const foundation::Value::Bytes& d
     return imageWithData(data);
 }
 
-std::shared_ptr<CIImage> CIImage::initWithBitmapImageRep(const appkit::NSBitmapImageRep& bitmap) {
-    return wrapped(CIRecipe::bitmap(bitmap.rgbaPixels(), false));
+std::shared_ptr<CIImage> CIImage::imageWithCGImage(const std::shared_ptr<coregraphics::CGImage>& image) {
+    return image ? wrapped(CIRecipe::bitmap(image->rgbaPixels(), false)) : nullptr;
 }
 
 std::shared_ptr<CIImage> CIImage::imageWithColor(const CIColor& color) {
     return wrapped(CIRecipe::constantColor(color.red(), color.green(), color.blue(), color.alpha()));
 }
 
-appkit::NSRect CIImage::extent() const {
-    return recipe_ ? recipe_->extent() : appkit::NSZeroRect;
+coregraphics::CGRect CIImage::extent() const {
+    return recipe_ ? recipe_->extent() : coregraphics::CGRect{};
 }
 
 std::shared_ptr<CIImage> CIImage::imageByClampingToExtent() const {
     return wrapped(CIRecipe::clamp(recipe_));
 }
 
-std::shared_ptr<CIImage> CIImage::imageByCroppingToRect(appkit::NSRect rect) const {
+std::shared_ptr<CIImage> CIImage::imageByCroppingToRect(coregraphics::CGRect rect) const {
     return wrapped(CIRecipe::crop(recipe_, rect));
 }
 
@@ -60,7 +60,7 @@ std::shared_ptr<CIImage> CIImage::imageBySamplingNearest() const {
 }
 
 std::string CIImage::description() const {
-    const appkit::NSRect e = extent();
+    const coregraphics::CGRect e = extent();
     char buffer[160];
     if (coregraphics::CGRectIsInfinite(e)) {
         std::snprintf(buffer, sizeof buffer, "<CIImage %p extent [infinite]>",

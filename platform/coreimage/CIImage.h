@@ -3,10 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "appkit/NSBitmapImageRep.h"
-#include "appkit/NSGeometry.h"
 #include "coregraphics/CGAffineTransform.h"
 #include "coregraphics/CGGeometry.h"
+#include "coregraphics/CGImage.h"
 #include "foundation/NSObject.h"
 #include "foundation/Value.h"
 
@@ -26,14 +25,15 @@ public:
     // The first image of encoded data (TIFF, PNG, JPEG...); nullptr for no data or undecodable data.
     static std::shared_ptr<CIImage> imageWithData(const foundation::Value::Bytes& data);
     static std::shared_ptr<CIImage> initWithData(const foundation::Value::Bytes& data);
-    static std::shared_ptr<CIImage> initWithBitmapImageRep(const appkit::NSBitmapImageRep& bitmap);
+    // An image of the pixels; nullptr for no image.
+    static std::shared_ptr<CIImage> imageWithCGImage(const std::shared_ptr<coregraphics::CGImage>& image);
     // An image of one colour without bounds.
     static std::shared_ptr<CIImage> imageWithColor(const CIColor& color);
 
-    appkit::NSRect extent() const;
+    coregraphics::CGRect extent() const;
     // Edge pixels repeated outwards without end.
     std::shared_ptr<CIImage> imageByClampingToExtent() const;
-    std::shared_ptr<CIImage> imageByCroppingToRect(appkit::NSRect rect) const;
+    std::shared_ptr<CIImage> imageByCroppingToRect(coregraphics::CGRect rect) const;
     // nullptr for a transform that is not invertible or not finite.
     std::shared_ptr<CIImage> imageByApplyingTransform(const coregraphics::CGAffineTransform& transform) const;
     // Transforms keep hard pixel edges.

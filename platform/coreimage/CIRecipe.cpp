@@ -12,7 +12,7 @@
 
 namespace coreimage {
 
-using appkit::NSRect;
+using coregraphics::CGRect;
 
 namespace {
 
@@ -102,25 +102,26 @@ std::optional<PixelArea> intersection(const PixelArea& a, const PixelArea& b) {
     return PixelArea{x0, y0, x1 - x0, y1 - y0};
 }
 
-NSRect unionRect(const NSRect& a, const NSRect& b) {
+CGRect unionRect(const CGRect& a, const CGRect& b) {
     if (coregraphics::CGRectIsInfinite(a) || coregraphics::CGRectIsInfinite(b))
         return coregraphics::CGRectInfinite;
     if (a.isEmpty()) return b;
     if (b.isEmpty()) return a;
     const double x0 = std::min(a.minX(), b.minX()), y0 = std::min(a.minY(), b.minY());
-    return appkit::NSMakeRect(x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0);
+    return coregraphics::CGRectMake(x0, y0, std::max(a.maxX(), b.maxX()) - x0,
+                                    std::max(a.maxY(), b.maxY()) - y0);
 }
 
-NSRect intersectRect(const NSRect& a, const NSRect& b) {
+CGRect intersectRect(const CGRect& a, const CGRect& b) {
     if (coregraphics::CGRectIsInfinite(a)) return b;
     if (coregraphics::CGRectIsInfinite(b)) return a;
     const double x0 = std::max(a.minX(), b.minX()), y0 = std::max(a.minY(), b.minY());
     const double x1 = std::min(a.maxX(), b.maxX()), y1 = std::min(a.maxY(), b.maxY());
-    if (!(x1 > x0 && y1 > y0)) return appkit::NSZeroRect;
-    return appkit::NSMakeRect(x0, y0, x1 - x0, y1 - y0);
+    if (!(x1 > x0 && y1 > y0)) return coregraphics::CGRect{};
+    return coregraphics::CGRectMake(x0, y0, x1 - x0, y1 - y0);
 }
 
-NSRect transformedRect(const NSRect& r, const coregraphics::CGAffineTransform& t) {
+CGRect transformedRect(const CGRect& r, const coregraphics::CGAffineTransform& t) {
     if (coregraphics::CGRectIsInfinite(r)) return r;
     const double xs[4] = {r.minX(), r.maxX(), r.minX(), r.maxX()};
     const double ys[4] = {r.minY(), r.minY(), r.maxY(), r.maxY()};
@@ -129,7 +130,7 @@ NSRect transformedRect(const NSRect& r, const coregraphics::CGAffineTransform& t
         const double x = t.a * xs[i] + t.c * ys[i] + t.tx, y = t.b * xs[i] + t.d * ys[i] + t.ty;
         x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
     }
-    return appkit::NSMakeRect(x0, y0, x1 - x0, y1 - y0);
+    return coregraphics::CGRectMake(x0, y0, x1 - x0, y1 - y0);
 }
 
 // Needs the whole of a finite input.
@@ -142,7 +143,7 @@ std::optional<PixelArea> finiteArea(const CIRecipe& input) {
 class BitmapRecipe : public CIRecipe {
 public:
     BitmapRecipe(VipsHandle pixels, int width, int height, bool opaque, bool nearest)
-        : CIRecipe(appkit::NSMakeRect(0, 0, width, height), nearest),
+        : CIRecipe(coregraphics::CGRectMake(0, 0, width, height), nearest),
           pixels_(std::move(pixels)),
           opaque_(opaque) {}
     VipsHandle evaluate(const PixelArea& area) const override {
@@ -202,7 +203,7 @@ private:
 
 class CropRecipe : public CIRecipe {
 public:
-    CropRecipe(std::shared_ptr<const CIRecipe> input, NSRect rect)
+    CropRecipe(std::shared_ptr<const CIRecipe> input, CGRect rect)
         : CIRecipe(intersectRect(input->extent(), rect), input->samplesNearest()), input_(std::move(input)) {}
     VipsHandle evaluate(const PixelArea& area) const override {
         if (coregraphics::CGRectIsInfinite(extent())) return input_->evaluate(area);
@@ -248,9 +249,10 @@ private:
         if (!(sigma > 0.1)) return 0;
         return static_cast<std::int64_t>(std::ceil(std::sqrt(-2 * std::log(kMinimumAmplitude)) * sigma)) + 1;
     }
-    static NSRect grown(const NSRect& r, std::int64_t m) {
+    static CGRect grown(const CGRect& r, std::int64_t m) {
         if (coregraphics::CGRectIsInfinite(r) || m == 0) return r;
-        return appkit::NSMakeRect(r.minX() - m, r.minY() - m, r.width() + 2.0 * m, r.height() + 2.0 * m);
+        return coregraphics::CGRectMake(r.minX() - m, r.minY() - m, r.width() + 2.0 * m,
+                                        r.height() + 2.0 * m);
     }
     std::shared_ptr<const CIRecipe> input_;
     double sigma_;
@@ -325,11 +327,11 @@ public:
     }
 
 private:
-    static NSRect scaledExtent(const NSRect& r, double scale, double aspect) {
+    static CGRect scaledExtent(const CGRect& r, double scale, double aspect) {
         if (coregraphics::CGRectIsInfinite(r)) return r;
         const double sx = scale * aspect, sy = scale;
-        return appkit::NSMakeRect(std::round(r.minX() * sx), std::round(r.minY() * sy),
-                                  std::round(r.width() * sx), std::round(r.height() * sy));
+        return coregraphics::CGRectMake(std::round(r.minX() * sx), std::round(r.minY() * sy),
+                                        std::round(r.width() * sx), std::round(r.height() * sy));
     }
     std::shared_ptr<const CIRecipe> input_;
     double horizontal_, vertical_;
@@ -410,7 +412,7 @@ private:
 
 }  // namespace
 
-std::optional<PixelArea> CIRecipe::pixelArea(NSRect extent) {
+std::optional<PixelArea> CIRecipe::pixelArea(CGRect extent) {
     if (coregraphics::CGRectIsInfinite(extent)) return std::nullopt;
     const double x0 = std::floor(extent.minX()), y0 = std::floor(extent.minY());
     const double x1 = std::ceil(extent.maxX()), y1 = std::ceil(extent.maxY());
@@ -423,7 +425,7 @@ std::optional<PixelArea> CIRecipe::pixelArea(NSRect extent) {
                      static_cast<std::int64_t>(std::max(y1 - y0, 0.0))};
 }
 
-std::shared_ptr<const CIRecipe> CIRecipe::bitmap(appkit::RGBAPixels pixels, bool nearest) {
+std::shared_ptr<const CIRecipe> CIRecipe::bitmap(coregraphics::RGBAPixels pixels, bool nearest) {
     startVips();
     if (pixels.width <= 0 || pixels.height <= 0 ||
         pixels.rgba.size() != static_cast<std::size_t>(pixels.width) * pixels.height * 4) {
@@ -462,7 +464,7 @@ std::shared_ptr<const CIRecipe> CIRecipe::clamp(std::shared_ptr<const CIRecipe> 
     return std::make_shared<ClampRecipe>(std::move(input));
 }
 
-std::shared_ptr<const CIRecipe> CIRecipe::crop(std::shared_ptr<const CIRecipe> input, NSRect rect) {
+std::shared_ptr<const CIRecipe> CIRecipe::crop(std::shared_ptr<const CIRecipe> input, CGRect rect) {
     if (!input) return nullptr;
     return std::make_shared<CropRecipe>(std::move(input), rect);
 }
@@ -508,12 +510,12 @@ std::shared_ptr<const CIRecipe> CIRecipe::samplingNearest(std::shared_ptr<const 
     return std::make_shared<NearestRecipe>(std::move(input));
 }
 
-std::shared_ptr<appkit::NSBitmapImageRep> CIRecipe::render(const CIRecipe& recipe, NSRect rect) {
+std::shared_ptr<coregraphics::CGImage> CIRecipe::render(const CIRecipe& recipe, CGRect rect) {
     startVips();
     auto area = pixelArea(rect);
     if (!area || area->width <= 0 || area->height <= 0 ||
-        !appkit::NSBitmapImageRep::isAcceptableSize(area->width, area->height)) {
-        foundation::NSLog("CoreImage: no bitmap of %@", {appkit::NSStringFromRect(rect)});
+        !coregraphics::CGImage::isAcceptableSize(area->width, area->height)) {
+        foundation::NSLog("CoreImage: no bitmap of %@", {coregraphics::CGRectDescription(rect)});
         return nullptr;
     }
     VipsHandle image = recipe.evaluate(*area);
@@ -524,9 +526,10 @@ std::shared_ptr<appkit::NSBitmapImageRep> CIRecipe::render(const CIRecipe& recip
     auto* data = static_cast<std::uint8_t*>(vips_image_write_to_memory(image.get(), &length));
     if (!data) return logFailure("write_to_memory");
     const auto width = static_cast<int>(area->width), height = static_cast<int>(area->height);
-    auto bitmap = appkit::NSBitmapImageRep::imageRepWithPixelsWide(width, height);
-    if (bitmap && length == static_cast<std::size_t>(width) * height * 4) {
-        cairo_surface_t* surface = bitmap->cairoSurface();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    std::shared_ptr<coregraphics::CGImage> bitmap;
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+        length == static_cast<std::size_t>(width) * height * 4) {
         cairo_surface_flush(surface);
         unsigned char* base = cairo_image_surface_get_data(surface);
         const int stride = cairo_image_surface_get_stride(surface);
@@ -541,9 +544,9 @@ std::shared_ptr<appkit::NSBitmapImageRep> CIRecipe::render(const CIRecipe& recip
             }
         }
         cairo_surface_mark_dirty(surface);
-    } else {
-        bitmap = nullptr;
+        bitmap = std::make_shared<coregraphics::CGImage>(surface);
     }
+    cairo_surface_destroy(surface);
     g_free(data);
     return bitmap;
 }

@@ -6,9 +6,9 @@
 #include <memory>
 #include <optional>
 
-#include "appkit/NSBitmapImageRep.h"
-#include "appkit/NSGeometry.h"
 #include "coregraphics/CGAffineTransform.h"
+#include "coregraphics/CGGeometry.h"
+#include "coregraphics/CGImage.h"
 
 namespace coreimage {
 
@@ -30,7 +30,7 @@ class CIRecipe {
 public:
     virtual ~CIRecipe() = default;
     // May be infinite (coregraphics::CGRectInfinite).
-    appkit::NSRect extent() const { return extent_; }
+    coregraphics::CGRect extent() const { return extent_; }
     // Code images keep hard module edges when transformed.
     bool samplesNearest() const { return nearest_; }
 
@@ -39,10 +39,11 @@ public:
     virtual VipsHandle evaluate(const PixelArea& area) const = 0;
 
     // Takes the pixels over, without a copy.
-    static std::shared_ptr<const CIRecipe> bitmap(appkit::RGBAPixels pixels, bool nearest);
+    static std::shared_ptr<const CIRecipe> bitmap(coregraphics::RGBAPixels pixels, bool nearest);
     static std::shared_ptr<const CIRecipe> constantColor(double red, double green, double blue, double alpha);
     static std::shared_ptr<const CIRecipe> clamp(std::shared_ptr<const CIRecipe> input);
-    static std::shared_ptr<const CIRecipe> crop(std::shared_ptr<const CIRecipe> input, appkit::NSRect rect);
+    static std::shared_ptr<const CIRecipe> crop(std::shared_ptr<const CIRecipe> input,
+                                                coregraphics::CGRect rect);
     static std::shared_ptr<const CIRecipe> gaussianBlur(std::shared_ptr<const CIRecipe> input, double sigma);
     static std::shared_ptr<const CIRecipe> exposure(std::shared_ptr<const CIRecipe> input, double ev);
     static std::shared_ptr<const CIRecipe> lanczos(std::shared_ptr<const CIRecipe> input, double scale,
@@ -55,15 +56,15 @@ public:
 
     // The recipe over `area` as a bitmap (8-bit, premultiplied); nullptr (logged) for an area that is
     // empty, infinite or too large, or when evaluation fails.
-    static std::shared_ptr<appkit::NSBitmapImageRep> render(const CIRecipe& recipe, appkit::NSRect area);
+    static std::shared_ptr<coregraphics::CGImage> render(const CIRecipe& recipe, coregraphics::CGRect area);
     // The whole pixels an extent covers; none for an infinite or non-finite one.
-    static std::optional<PixelArea> pixelArea(appkit::NSRect extent);
+    static std::optional<PixelArea> pixelArea(coregraphics::CGRect extent);
 
 protected:
-    CIRecipe(appkit::NSRect extent, bool nearest) : extent_(extent), nearest_(nearest) {}
+    CIRecipe(coregraphics::CGRect extent, bool nearest) : extent_(extent), nearest_(nearest) {}
 
 private:
-    appkit::NSRect extent_;
+    coregraphics::CGRect extent_;
     bool nearest_;
 };
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "appkit/NSGeometry.h"
+#include "coregraphics/CGGeometry.h"
 #include "foundation/NSObject.h"
 
 namespace coreimage {
@@ -14,14 +14,14 @@ public:
     static std::shared_ptr<CIVector> vectorWithX(double x, double y, double z, double w) {
         return std::make_shared<CIVector>(x, y, z, w);
     }
-    static std::shared_ptr<CIVector> vectorWithCGRect(appkit::NSRect r) {
+    static std::shared_ptr<CIVector> vectorWithCGRect(coregraphics::CGRect r) {
         return vectorWithX(r.minX(), r.minY(), r.width(), r.height());
     }
     double X() const { return x_; }
     double Y() const { return y_; }
     double Z() const { return z_; }
     double W() const { return w_; }
-    appkit::NSRect CGRectValue() const { return appkit::NSMakeRect(x_, y_, z_, w_); }
+    coregraphics::CGRect CGRectValue() const { return coregraphics::CGRectMake(x_, y_, z_, w_); }
     std::string description() const override;
 
 private:

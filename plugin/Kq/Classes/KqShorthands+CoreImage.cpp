@@ -73,7 +73,7 @@ std::shared_ptr<coreimage::CIImage> CIImageOrvex::createOverlay(const std::share
     const double a = alpha ? static_cast<double>(*alpha) : 0.5;
     auto tinted = color ? color->colorWithAlphaComponent(a) : nullptr;
     if (!tinted) tinted = appkit::NSColor::redColor()->colorWithAlphaComponent(a);
-    auto ciColor = coreimage::CIColor::initWithColor(tinted);
+    auto ciColor = appkit::CIColorNSAppKitAdditions::initWithColor(tinted);
     auto filter = coreimage::CIFilter::filterWithName("CIConstantColorGenerator",
                                                       {{coreimage::kCIInputColorKey, Value(ciColor)}});
     return filter ? filter->outputImage() : nullptr;

@@ -19,7 +19,7 @@ using namespace orvex::test;
 namespace {
 
 std::shared_ptr<NSImage> coreImageOnly(const std::shared_ptr<NSImage>& from) {
-    auto ci = coreimage::CIImage::initWithBitmapImageRep(*from->bitmapRepresentation());
+    auto ci = appkit::CIImageNSAppKitAdditions::initWithBitmapImageRep(*from->bitmapRepresentation());
     auto image = NSImage::initWithSize(appkit::NSZeroSize);
     image->addRepresentation(appkit::NSCIImageRep::imageRepWithCIImage(ci));
     return image;

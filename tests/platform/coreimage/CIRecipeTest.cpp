@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "appkit/NSCIImageRep.h"
 #include "coreimage/CIColor.h"
 #include "coreimage/CIContext.h"
 #include "coreimage/CIFilter.h"
@@ -16,25 +17,25 @@ using namespace orvex::test;
 namespace {
 
 std::shared_ptr<CIImage> imageOf(const std::shared_ptr<appkit::NSImage>& image) {
-    return CIImage::initWithBitmapImageRep(*image->bitmapRepresentation());
+    return appkit::CIImageNSAppKitAdditions::initWithBitmapImageRep(*image->bitmapRepresentation());
 }
 
 TEST(CIRecipe, ImagesWithoutBoundsAreNeverRenderedWhole) {
     auto red = CIImage::imageWithColor(coreimage::CIColor(1, 0, 0, 1));
     EXPECT_TRUE(coregraphics::CGRectIsInfinite(red->extent()));
-    EXPECT_EQ(coreimage::CIContext().render(*red, red->extent()), nullptr);
-    EXPECT_EQ(coreimage::CIContext().render(*red, NSMakeRect(0, 0, 40000, 10)), nullptr);
+    EXPECT_EQ(coreimage::CIContext().createCGImage(*red, red->extent()), nullptr);
+    EXPECT_EQ(coreimage::CIContext().createCGImage(*red, NSMakeRect(0, 0, 40000, 10)), nullptr);
     auto clamped = imageOf(solidImage(4, 4, kBlue))->imageByClampingToExtent();
     EXPECT_TRUE(coregraphics::CGRectIsInfinite(clamped->extent()));
     // A step that needs the whole of an unbounded input gives nothing.
     auto scale =
         CIFilter::filterWithName("CILanczosScaleTransform", {{coreimage::kCIInputImageKey, Value(red)}});
     auto scaled = scale->outputImage();
-    EXPECT_EQ(coreimage::CIContext().render(*scaled->imageByCroppingToRect(NSMakeRect(0, 0, 4, 4)),
-                                            NSMakeRect(0, 0, 4, 4)),
+    EXPECT_EQ(coreimage::CIContext().createCGImage(*scaled->imageByCroppingToRect(NSMakeRect(0, 0, 4, 4)),
+                                                   NSMakeRect(0, 0, 4, 4)),
               nullptr);
     // A part of it renders.
-    auto part = coreimage::CIContext().render(*clamped, NSMakeRect(-10, -10, 30, 30));
+    auto part = coreimage::CIContext().createCGImage(*clamped, NSMakeRect(-10, -10, 30, 30));
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(pixelAt(part->rgbaPixels(), 0, 0), kBlue);
 }
@@ -52,9 +53,9 @@ TEST(CIRecipe, FilterExtentsFollowTheirSteps) {
                                            {coreimage::kCIInputAspectRatioKey, Value(2.0)}});
     auto half = scale->outputImage();
     EXPECT_EQ(half->extent(), NSMakeRect(0, 0, 100, 30));
-    auto bitmap = coreimage::CIContext().render(*half, half->extent());
+    auto bitmap = coreimage::CIContext().createCGImage(*half, half->extent());
     ASSERT_NE(bitmap, nullptr);
-    auto image = appkit::NSImage::initWithBitmapImageRep(bitmap);
+    auto image = appkit::NSImage::initWithBitmapImageRep(appkit::NSBitmapImageRep::initWithCGImage(*bitmap));
     EXPECT_TRUE(hasQuadrants(image, kQuadrants, 3));
 
     auto moved = source->imageByApplyingTransform(coregraphics::CGAffineTransformMakeTranslation(10.5, -5));
@@ -87,7 +88,7 @@ TEST(CIRecipe, ExposureWorksInLinearLight) {
     auto grey = imageOf(solidImage(8, 8, Colour{188, 188, 188, 255}));
     auto up = CIFilter::filterWithName("CIExposureAdjust",
                                        {{coreimage::kCIInputImageKey, Value(grey)}, {"inputEV", Value(1.0)}});
-    auto bitmap = coreimage::CIContext().render(*up->outputImage(), NSMakeRect(0, 0, 8, 8));
+    auto bitmap = coreimage::CIContext().createCGImage(*up->outputImage(), NSMakeRect(0, 0, 8, 8));
     ASSERT_NE(bitmap, nullptr);
     // sRGB 188 is 0.5 in linear light; one stop up is 1.0, white.
     EXPECT_TRUE(near(pixelAt(bitmap->rgbaPixels(), 4, 4), kWhite, 2)) << pixelAt(bitmap->rgbaPixels(), 4, 4);

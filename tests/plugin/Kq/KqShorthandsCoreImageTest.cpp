@@ -15,7 +15,7 @@ namespace {
 
 // The image's pixels in (0, 0, width, height).
 appkit::NSImage::Pixels rendered(const coreimage::CIImage& image, double width, double height) {
-    auto bitmap = coreimage::CIContext().render(image, NSMakeRect(0, 0, width, height));
+    auto bitmap = coreimage::CIContext().createCGImage(image, NSMakeRect(0, 0, width, height));
     EXPECT_NE(bitmap, nullptr);
     return bitmap ? bitmap->rgbaPixels() : appkit::NSImage::Pixels{};
 }
