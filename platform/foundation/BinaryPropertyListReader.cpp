@@ -116,9 +116,14 @@ private:
         } else if (width == 8) {
             o.value = Value(static_cast<long long>(static_cast<std::int64_t>(number(at, 8))));
         } else {
-            // 128 bits: only what 64 signed bits hold, as the high half's sign extension shows.
+            // 128 bits: only what 64 bits hold, signed as the high half's sign extension shows, or
+            // unsigned past the signed range when the high half is zero.
             std::uint64_t high = number(at, 8), low = number(at + 8, 8);
             bool negative = low >> 63;
+            if (high == 0 && negative) {
+                o.value = Value(static_cast<unsigned long long>(low));
+                return true;
+            }
             if (high != (negative ? ~std::uint64_t{0} : 0)) return fail("it holds an integer out of range");
             o.value = Value(static_cast<long long>(static_cast<std::int64_t>(low)));
         }

@@ -73,6 +73,12 @@ private:
             case Value::Kind::Integer:
                 appendInteger(encoded, *value.integer());
                 break;
+            case Value::Kind::UnsignedInteger:
+                // Past the signed range: 16 bytes, the high half zero.
+                encoded += static_cast<char>(0x14);
+                appendBigEndian(encoded, 0, 8);
+                appendBigEndian(encoded, *value.unsignedInteger(), 8);
+                break;
             case Value::Kind::Double:
                 appendReal(encoded, 0x23, *value.number());
                 break;

@@ -101,6 +101,26 @@ TEST_F(KqWriteAsBinaryTest, DatesAreWrittenExactlyAcrossTheWholeRange) {
     EXPECT_TRUE(capture.outputLines().empty());
 }
 
+// Past the signed 64-bit range the format holds an integer in 16 bytes, as the platform writes it.
+TEST_F(KqWriteAsBinaryTest, AnUnsignedNumberPastTheSignedRangeIsWrittenWhole) {
+    const unsigned long long big = 12345678901234567890ull;
+    ASSERT_TRUE(kq::writeAsBinary(Value::Dictionary{{"Big", Value(big)}}, path));
+    const std::string bytes = contents(path);
+    std::string reason;
+    auto read = foundation::BinaryPropertyListReader::read(bytes, &reason);
+    ASSERT_TRUE(read) << reason;
+    EXPECT_EQ((*read)["Big"].unsignedInteger(), big);
+
+    plist_t node = nullptr;
+    plist_from_bin(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &node);
+    ASSERT_TRUE(node) << "libplist refuses the list";
+    plist_t item = plist_dict_get_item(node, "Big");
+    std::uint64_t theirs = 0;
+    if (item && plist_get_node_type(item) == PLIST_UINT) plist_get_uint_val(item, &theirs);
+    plist_free(node);
+    EXPECT_EQ(theirs, big);
+}
+
 // Every kind, lengths past the short forms, texts past ASCII: our reader and libplist's read the same.
 TEST_F(KqWriteAsBinaryTest, WhatIsWrittenReadsBackTheSameInOurReaderAndLibplists) {
     Value::Array many;
