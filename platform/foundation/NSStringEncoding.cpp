@@ -1,5 +1,8 @@
 #include "foundation/NSStringEncoding.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -281,6 +284,20 @@ void appendUTF8(std::string& out, char32_t scalar) {
     char* end = buffer;
     putUTF8(end, scalar);
     out.append(buffer, end);
+}
+
+char32_t nextUTF8Scalar(std::string_view text, std::size_t& index) {
+    const auto length = static_cast<std::int64_t>(text.size());
+    auto i = static_cast<std::int64_t>(index);
+    UChar32 c = 0;
+    U8_NEXT(text.data(), i, length, c);
+    index = static_cast<std::size_t>(i);
+    return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
+}
+
+bool extendsPreviousCharacter(char32_t scalar) {
+    const auto kind = u_getIntPropertyValue(static_cast<UChar32>(scalar), UCHAR_GRAPHEME_CLUSTER_BREAK);
+    return kind == U_GCB_EXTEND || kind == U_GCB_ZWJ || kind == U_GCB_SPACING_MARK;
 }
 
 std::optional<std::string> stringWithData(const std::uint8_t* data, std::size_t size,

@@ -36,4 +36,11 @@ bool isValidUTF8(std::string_view text);
 // Appends the UTF-8 form of a Unicode scalar value.
 void appendUTF8(std::string& out, char32_t scalar);
 
+// The scalar value at `index` of UTF-8 text, moving `index` past it; U+FFFD for bytes that are not
+// UTF-8 (one ill-formed sequence at a time).
+char32_t nextUTF8Scalar(std::string_view text, std::size_t& index);
+
+// Whether the scalar extends the character before it (a combining mark, a joiner, a spacing mark).
+bool extendsPreviousCharacter(char32_t scalar);
+
 }  // namespace foundation

@@ -1,5 +1,3 @@
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include "Kq/Classes/KqShorthands+Logging.h"
 #include "foundation/NSStringEncoding.h"
@@ -20,7 +18,7 @@ namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // "\u{" and the scalar's hexadecimal digits, two for ASCII, four up to U+FFFF, eight beyond.
-std::string numbered(UChar32 c) {
+std::string numbered(char32_t c) {
     const int digits = c < 0x80 ? 2 : c <= 0xFFFF ? 4 : 8;
     std::string out = "\\u{";
     for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHexDigits[(c >> shift) & 0xF];
@@ -28,7 +26,7 @@ std::string numbered(UChar32 c) {
 }
 
 // The escape of an ASCII character that does not show as itself; empty for one that does.
-std::string asciiEscape(UChar32 c) {
+std::string asciiEscape(char32_t c) {
     switch (c) {
         case '\\':
             return "\\\\";
@@ -49,27 +47,18 @@ std::string asciiEscape(UChar32 c) {
     }
 }
 
-// A mark that would join the quote or escape before it into one character.
-bool joinsPreviousCharacter(UChar32 c) {
-    const auto kind = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
-    return kind == U_GCB_EXTEND || kind == U_GCB_ZWJ || kind == U_GCB_SPACING_MARK;
-}
-
 }  // namespace
 
 std::string debugQuoted(std::string_view text) {
     std::string out = "\"";
     bool afterEscape = true;  // the opening quote counts as one
-    const auto length = static_cast<std::int64_t>(text.size());
-    for (std::int64_t i = 0; i < length;) {
-        UChar32 c = 0;
-        U8_NEXT(text.data(), i, length, c);
-        if (c < 0) c = 0xFFFD;
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = foundation::nextUTF8Scalar(text, i);
         if (c < 0x80) {
             const std::string escape = asciiEscape(c);
             out += escape.empty() ? std::string(1, static_cast<char>(c)) : escape;
             afterEscape = !escape.empty();
-        } else if (afterEscape && joinsPreviousCharacter(c)) {
+        } else if (afterEscape && foundation::extendsPreviousCharacter(c)) {
             out += numbered(c);
         } else {
             foundation::appendUTF8(out, static_cast<char32_t>(c));  // bytes that are not UTF-8 show as U+FFFD
