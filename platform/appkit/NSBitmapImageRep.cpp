@@ -15,10 +15,6 @@ namespace appkit {
 
 namespace {
 
-std::uint8_t premultiply(std::uint8_t channel, std::uint8_t alpha) {
-    return static_cast<std::uint8_t>((channel * alpha + 127) / 255);
-}
-
 cairo_status_t appendToBytes(void* closure, const unsigned char* data, unsigned int length) {
     auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
     out->insert(out->end(), data, data + length);
@@ -49,26 +45,6 @@ std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::imageRepWithPixelsWide(int w
     return std::shared_ptr<NSBitmapImageRep>(new NSBitmapImageRep(surface));
 }
 
-std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::imageRepForWritingPixelsWide(int width, int height) {
-    if (!isAcceptableSize(width, height)) return nullptr;
-    // Clearing megabytes that the writer overwrites at once costs as much as a tenth of a JPEG decode.
-    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
-    if (stride < 0) return nullptr;
-    auto* data = static_cast<unsigned char*>(
-        std::malloc(std::max<std::size_t>(1, static_cast<std::size_t>(stride) * height)));
-    if (!data) return nullptr;
-    cairo_surface_t* surface =
-        cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, width, height, stride);
-    static const cairo_user_data_key_t kOwnedData{};
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
-        cairo_surface_set_user_data(surface, &kOwnedData, data, std::free) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        std::free(data);
-        return nullptr;
-    }
-    return std::shared_ptr<NSBitmapImageRep>(new NSBitmapImageRep(surface));
-}
-
 std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::imageRepSharingPixels(const NSBitmapImageRep& other) {
     cairo_surface_flush(other.surface_);
     auto rep =
@@ -92,32 +68,8 @@ void NSBitmapImageRep::ensureOwnPixels() {
 }
 
 std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::imageRepWithPixels(const RGBAPixels& pixels) {
-    if (pixels.width < 0 || pixels.height < 0 ||
-        pixels.rgba.size() != static_cast<std::size_t>(pixels.width) * pixels.height * 4) {
-        return nullptr;
-    }
-    auto rep = imageRepWithPixelsWide(pixels.width, pixels.height);
-    if (!rep) return nullptr;
-    cairo_surface_t* surface = rep->surface_;
-    cairo_surface_flush(surface);
-    unsigned char* base = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const std::uint8_t* in = pixels.rgba.data();
-    for (int y = 0; y < pixels.height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * stride);
-        for (int x = 0; x < pixels.width; ++x, in += 4) {
-            const std::uint8_t a = in[3];
-            // Opaque pixels (every JPEG, most artwork) need no premultiplying.
-            if (a == 255) {
-                row[x] = 0xFF000000u | (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
-                continue;
-            }
-            row[x] = (std::uint32_t{a} << 24) | (std::uint32_t{premultiply(in[0], a)} << 16) |
-                     (std::uint32_t{premultiply(in[1], a)} << 8) | premultiply(in[2], a);
-        }
-    }
-    cairo_surface_mark_dirty(surface);
-    return rep;
+    auto image = coregraphics::CGImage::imageWithPixels(pixels);
+    return image ? imageRepSharingPixels(*image) : nullptr;
 }
 
 std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::initWithCairoSurface(_cairo_surface* surface) {

@@ -25,9 +25,6 @@ public:
 
     // A fully transparent bitmap; nullptr when the size is refused.
     static std::shared_ptr<NSBitmapImageRep> imageRepWithPixelsWide(int width, int height);
-    // A bitmap whose pixels are left as the allocator gives them, for a writer that sets every one
-    // (a decoder); nullptr when the size is refused.
-    static std::shared_ptr<NSBitmapImageRep> imageRepForWritingPixelsWide(int width, int height);
     // A new bitmap showing the same pixels as `other` without copying them: the first drawing into
     // either one (ensureOwnPixels) gives it a copy of its own first.
     static std::shared_ptr<NSBitmapImageRep> imageRepSharingPixels(const NSBitmapImageRep& other);

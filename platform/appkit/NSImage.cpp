@@ -9,11 +9,11 @@
 #include <map>
 #include <mutex>
 
-#include "appkit/ImageDecoder.h"
 #include "appkit/ImageDrawing.h"
 #include "appkit/NSGraphicsContext.h"
 #include "appkit/TIFFWriter.h"
 #include "coregraphics/CGImage.h"
+#include "coregraphics/ImageDecoder.h"
 #include "foundation/InputFile.h"
 #include "foundation/NSBundle.h"
 #include "foundation/SystemLog.h"
@@ -37,8 +37,8 @@ std::shared_ptr<NSImage> NSImage::initWithData(const foundation::Value::Bytes& b
 }
 
 std::shared_ptr<NSImage> NSImage::initWithData(const std::uint8_t* data, std::size_t size) {
-    auto bitmap = ImageDecoder::decodeBitmap(data, size);
-    return bitmap ? initWithBitmapImageRep(bitmap) : nullptr;
+    auto image = coregraphics::ImageDecoder::decodeImage(data, size);
+    return image ? initWithBitmapImageRep(NSBitmapImageRep::imageRepSharingPixels(*image)) : nullptr;
 }
 
 std::shared_ptr<NSImage> NSImage::initWithContentsOfFile(const std::string& path) {

@@ -9,6 +9,10 @@ namespace coregraphics {
 
 namespace {
 
+std::uint8_t premultiply(std::uint8_t channel, std::uint8_t alpha) {
+    return static_cast<std::uint8_t>((channel * alpha + 127) / 255);
+}
+
 std::uint8_t unpremultiply(std::uint32_t channel, std::uint32_t alpha) {
     if (alpha == 0) return 0;
     std::uint32_t value = (channel * 255 + alpha / 2) / alpha;
@@ -26,6 +30,40 @@ CGImage::~CGImage() {
 bool CGImage::isAcceptableSize(std::int64_t width, std::int64_t height) {
     return width >= 0 && height >= 0 && width <= kMaxSide && height <= kMaxSide &&
            width * height <= kMaxPixels;
+}
+
+std::shared_ptr<CGImage> CGImage::imageWithPixels(const RGBAPixels& pixels) {
+    if (pixels.width < 0 || pixels.height < 0 ||
+        pixels.rgba.size() != static_cast<std::size_t>(pixels.width) * pixels.height * 4) {
+        return nullptr;
+    }
+    if (!isAcceptableSize(pixels.width, pixels.height)) return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels.width, pixels.height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_surface_flush(surface);
+    unsigned char* base = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const std::uint8_t* in = pixels.rgba.data();
+    for (int y = 0; y < pixels.height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < pixels.width; ++x, in += 4) {
+            const std::uint8_t a = in[3];
+            // Opaque pixels (every JPEG, most artwork) need no premultiplying.
+            if (a == 255) {
+                row[x] = 0xFF000000u | (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
+                continue;
+            }
+            row[x] = (std::uint32_t{a} << 24) | (std::uint32_t{premultiply(in[0], a)} << 16) |
+                     (std::uint32_t{premultiply(in[1], a)} << 8) | premultiply(in[2], a);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    auto image = std::make_shared<CGImage>(surface);
+    cairo_surface_destroy(surface);
+    return image;
 }
 
 int CGImage::width() const {

@@ -27,6 +27,8 @@ public:
     static constexpr int kMaxSide = 32767;
     static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
     static bool isAcceptableSize(std::int64_t width, std::int64_t height);
+    // An image of the given pixels; nullptr when they are inconsistent or the size is refused.
+    static std::shared_ptr<CGImage> imageWithPixels(const RGBAPixels& pixels);
 
     int width() const;
     int height() const;

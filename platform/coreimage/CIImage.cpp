@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "appkit/ImageDecoder.h"
+#include "coregraphics/ImageDecoder.h"
 #include "coreimage/CIColor.h"
 #include "coreimage/CIRecipe.h"
 
@@ -22,7 +22,7 @@ CIImage::~CIImage() = default;
 
 std::shared_ptr<CIImage> CIImage::imageWithData(const foundation::Value::Bytes& data) {
     if (data.empty()) return nullptr;
-    auto pixels = appkit::ImageDecoder::decode(data.data(), data.size());
+    auto pixels = coregraphics::ImageDecoder::decode(data.data(), data.size());
     return pixels ? wrapped(CIRecipe::bitmap(std::move(*pixels), false)) : nullptr;
 }
 

@@ -10,8 +10,8 @@
 #include "Preferences/PreferencesWC.h"
 #include "View/OrvexView.h"
 #include "View/TrackDataKeys.h"
-#include "appkit/ImageDecoder.h"
 #include "appkit/NSImage.h"
+#include "coregraphics/ImageDecoder.h"
 #include "foundation/Base64.h"
 #include "foundation/NSBundle.h"
 #include "scripting/iTunesTrack.h"
@@ -50,15 +50,17 @@ std::int64_t lengthInMilliseconds(const std::string& time) {
 // larger one gave none.
 std::shared_ptr<foundation::NSObject> artworkImage(const std::uint8_t* data, std::size_t size,
                                                    std::string* refusal) {
-    appkit::ImageDecodeLimits limits;
+    coregraphics::ImageDecodeLimits limits;
     limits.maxSide = OrvexView::kMaxArtworkSide;
-    auto bitmap = appkit::ImageDecoder::decodeBitmap(data, size, limits);
+    auto image = coregraphics::ImageDecoder::decodeImage(data, size, limits);
     if (limits.refusedSize && refusal) {
         *refusal = std::to_string(limits.refusedSize->width) + " \u00D7 " +
                    std::to_string(limits.refusedSize->height) + " pixels, more than " +
                    std::to_string(OrvexView::kMaxArtworkSide) + " a side";
     }
-    return bitmap ? appkit::NSImage::initWithBitmapImageRep(bitmap) : nullptr;
+    return image ? appkit::NSImage::initWithBitmapImageRep(
+                       appkit::NSBitmapImageRep::imageRepSharingPixels(*image))
+                 : nullptr;
 }
 
 std::shared_ptr<foundation::NSObject> emptyArtwork() {

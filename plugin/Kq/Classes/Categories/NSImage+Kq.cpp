@@ -6,13 +6,13 @@
 #include "appkit/NSBezierPath.h"
 #include "appkit/NSCIImageRep.h"
 #include "appkit/NSGraphicsContext.h"
+#include "coregraphics/CGImageSource.h"
 #include "coregraphics/CGWindowList.h"
 #include "coreimage/CIFilter.h"
 #include "coreimage/CIVector.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/SystemLog.h"
 #include "foundation/UserDirectories.h"
-#include "quartz/CGImageSource.h"
 
 namespace kq {
 
@@ -426,7 +426,7 @@ std::shared_ptr<coreimage::CIImage> ciImage(const std::shared_ptr<NSImage>& imag
 std::shared_ptr<coregraphics::CGImage> tiffRepresentationCGImage(const std::shared_ptr<NSImage>& image) {
     auto tiff = image ? image->TIFFRepresentation() : std::nullopt;
     if (!tiff) return nullptr;
-    auto source = quartz::CGImageSource::createWithData(std::move(*tiff));
+    auto source = coregraphics::CGImageSource::createWithData(std::move(*tiff));
     return source ? source->createImageAtIndex(0) : nullptr;
 }
 

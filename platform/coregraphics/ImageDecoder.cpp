@@ -1,4 +1,4 @@
-#include "appkit/ImageDecoder.h"
+#include "coregraphics/ImageDecoder.h"
 
 // clang-format off
 #include <cstdio>   // jpeglib.h needs FILE
@@ -13,15 +13,15 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
-namespace appkit {
+namespace coregraphics {
 
 bool ImageDecodeLimits::accepts(std::int64_t width, std::int64_t height) {
     if (width <= 0 || height <= 0) return false;
-    if (width <= maxSide && height <= maxSide && NSBitmapImageRep::isAcceptableSize(width, height))
-        return true;
+    if (width <= maxSide && height <= maxSide && CGImage::isAcceptableSize(width, height)) return true;
     refusedSize = Size{width, height};
     return false;
 }
@@ -109,22 +109,49 @@ bool decodeJPEGInto(const std::uint8_t* data, std::size_t size, Limits& limits, 
     return true;
 }
 
+struct SurfaceRelease {
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
+
+// A surface whose pixels are left as the allocator gives them, for a writer that sets every one;
+// none when the size is refused.
+Surface surfaceForWriting(int width, int height) {
+    if (!CGImage::isAcceptableSize(width, height)) return nullptr;
+    // Clearing megabytes that the writer overwrites at once costs as much as a tenth of a JPEG decode.
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    if (stride < 0) return nullptr;
+    auto* data = static_cast<unsigned char*>(
+        std::malloc(std::max<std::size_t>(1, static_cast<std::size_t>(stride) * height)));
+    if (!data) return nullptr;
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, width, height, stride);
+    static const cairo_user_data_key_t kOwnedData{};
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(surface, &kOwnedData, data, std::free) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        std::free(data);
+        return nullptr;
+    }
+    return Surface(surface);
+}
+
 // A colour JPEG decoded as BGRA straight into an opaque Cairo bitmap: the byte order of its
 // native-endian ARGB32 on little-endian machines, and opaque pixels need no premultiplying.
-std::shared_ptr<NSBitmapImageRep> decodeColourJPEGIntoBitmap(const std::uint8_t* data, std::size_t size,
-                                                             Limits& limits) {
+std::shared_ptr<CGImage> decodeColourJPEGIntoImage(const std::uint8_t* data, std::size_t size,
+                                                   Limits& limits) {
     if constexpr (std::endian::native != std::endian::little) return nullptr;
     jpeg_decompress_struct info;
     JpegErrorManager errors;
     info.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = jpegErrorExit;
     errors.manager.output_message = jpegOutputMessage;
-    // Set before setjmp and only read after it: the bitmap is owned outside the jump frame.
-    static thread_local std::shared_ptr<NSBitmapImageRep> bitmap;
-    bitmap.reset();
+    // Set before setjmp and only read after it: the surface is owned outside the jump frame.
+    static thread_local Surface surface;
+    surface.reset();
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
-        bitmap.reset();
+        surface.reset();
         return nullptr;
     }
     jpeg_create_decompress(&info);
@@ -138,17 +165,15 @@ std::shared_ptr<NSBitmapImageRep> decodeColourJPEGIntoBitmap(const std::uint8_t*
     info.out_color_space = JCS_EXT_BGRA;
     jpeg_start_decompress(&info);
     // Every pixel is written below; an incomplete image is dropped.
-    bitmap = NSBitmapImageRep::imageRepForWritingPixelsWide(static_cast<int>(info.output_width),
-                                                            static_cast<int>(info.output_height));
-    if (info.output_components != 4 || !bitmap) {
+    surface = surfaceForWriting(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+    if (info.output_components != 4 || !surface) {
         jpeg_destroy_decompress(&info);
-        bitmap.reset();
+        surface.reset();
         return nullptr;
     }
-    cairo_surface_t* surface = bitmap->cairoSurface();
-    cairo_surface_flush(surface);
-    unsigned char* base = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
+    cairo_surface_flush(surface.get());
+    unsigned char* base = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
     bool complete = true;
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = base + static_cast<std::ptrdiff_t>(info.output_scanline) * stride;
@@ -157,10 +182,12 @@ std::shared_ptr<NSBitmapImageRep> decodeColourJPEGIntoBitmap(const std::uint8_t*
             break;
         }
     }
-    cairo_surface_mark_dirty(surface);
+    cairo_surface_mark_dirty(surface.get());
     if (complete) jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    return complete ? std::move(bitmap) : nullptr;
+    auto image = complete ? std::make_shared<CGImage>(surface.get()) : nullptr;
+    surface.reset();
+    return image;
 }
 
 // --- GIF: the first frame, placed on the logical screen.
@@ -309,19 +336,19 @@ struct BitField {
 
 }  // namespace
 
-std::shared_ptr<NSBitmapImageRep> ImageDecoder::decodeBitmap(const std::uint8_t* data, std::size_t size) {
+std::shared_ptr<CGImage> ImageDecoder::decodeImage(const std::uint8_t* data, std::size_t size) {
     Limits limits;
-    return decodeBitmap(data, size, limits);
+    return decodeImage(data, size, limits);
 }
 
-std::shared_ptr<NSBitmapImageRep> ImageDecoder::decodeBitmap(const std::uint8_t* data, std::size_t size,
-                                                             Limits& limits) {
+std::shared_ptr<CGImage> ImageDecoder::decodeImage(const std::uint8_t* data, std::size_t size,
+                                                   Limits& limits) {
     if (data && hasPrefix(data, size, "\xff\xd8\xff", 3)) {
-        if (auto bitmap = decodeColourJPEGIntoBitmap(data, size, limits)) return bitmap;
+        if (auto image = decodeColourJPEGIntoImage(data, size, limits)) return image;
         if (limits.refusedSize) return nullptr;
     }
     auto pixels = decode(data, size, limits);
-    return pixels ? NSBitmapImageRep::imageRepWithPixels(*pixels) : nullptr;
+    return pixels ? CGImage::imageWithPixels(*pixels) : nullptr;
 }
 
 std::optional<RGBAPixels> ImageDecoder::decode(const std::uint8_t* data, std::size_t size) {
@@ -579,4 +606,4 @@ std::optional<RGBAPixels> ImageDecoder::decodeBMP(const std::uint8_t* data, std:
     return out;
 }
 
-}  // namespace appkit
+}  // namespace coregraphics
