@@ -19,73 +19,26 @@
 #include <variant>
 
 #include "GeneratedFeeds.h"
+#include "LoopbackPeer.h"
 #include "View/OrvexView.h"
 #include "feedkit/FeedParser.h"
 #include "foundation/NSRunLoop.h"
 #include "quartz/QCView.h"
-#include "support/LoopbackListener.h"
 
 namespace {
 
-// VmRSS or VmHWM of this process, in kB.
-long statusField(const char* name) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(name, 0) == 0) return std::atol(line.c_str() + std::strlen(name));
-    }
-    return 0;
-}
-
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 // Serves one document to every connection, one connection at a time.
-class DocumentPeer {
-public:
-    explicit DocumentPeer(std::string document) : document_(std::move(document)) {
-        const auto listener = orvex::test::listenOnLoopback(4);
-        fd_ = listener.fd;
-        port_ = listener.port;
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~DocumentPeer() {
-        stopping_ = true;
-        ::shutdown(fd_, SHUT_RDWR);
-        ::close(fd_);
-        thread_.join();
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/feed.xml"; }
-
-private:
-    void serve() {
-        while (!stopping_) {
-            int client = ::accept(fd_, nullptr, nullptr);
-            if (client < 0) return;
-            char request[4096];
-            (void)::recv(client, request, sizeof request, 0);
-            const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nContent-Length: " +
-                                     std::to_string(document_.size()) + "\r\nConnection: close\r\n\r\n";
-            bool open = ::send(client, head.data(), head.size(), MSG_NOSIGNAL) > 0;
-            for (std::size_t sent = 0; open && sent < document_.size();) {
-                const ssize_t n =
-                    ::send(client, document_.data() + sent, document_.size() - sent, MSG_NOSIGNAL);
-                open = n > 0;
-                if (open) sent += static_cast<std::size_t>(n);
-            }
-            ::close(client);
-        }
-    }
-
-    std::string document_;
-    int fd_ = -1, port_ = 0;
-    std::atomic<bool> stopping_{false};
-    std::thread thread_;
-};
+std::unique_ptr<orvex::bench::LoopbackPeer> documentPeer(const std::string& document) {
+    return std::make_unique<orvex::bench::LoopbackPeer>("/feed.xml", [&document](int client) {
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nContent-Length: " +
+                                 std::to_string(document.size()) + "\r\nConnection: close\r\n\r\n";
+        if (orvex::bench::sendAll(client, head.data(), head.size()))
+            orvex::bench::sendAll(client, document.data(), document.size());
+    });
+}
 
 void oneFetch(benchmark::State& state, const std::string& document) {
-    DocumentPeer peer(document);
+    const auto peer = documentPeer(document);
     auto view = orvex::bench::viewShowingFeeds();
     if (!view) return state.SkipWithError("the composition fixture does not load");
     auto composition = view->viewQuartzComposition();
@@ -95,16 +48,16 @@ void oneFetch(benchmark::State& state, const std::string& document) {
         composition->setValue(foundation::Value(), "Vistrel_RSS_Feed");
         view->setLastSentFeedJSON(foundation::Value());
         malloc_trim(0);  // freed memory of the last round goes back, so it does not hide this one's
-        resetPeak();
-        const long before = statusField("VmRSS:");
-        view->loadRSSFeed(peer.url());
+        orvex::bench::resetPeak();
+        const long before = orvex::bench::statusField("VmRSS:");
+        view->loadRSSFeed(peer->url());
         const bool sent = loop.waitUntil(
             [&] { return composition->valueForInputKey("Vistrel_RSS_Feed").stringPtr() != nullptr; }, 60.0);
         if (!sent) {
             state.SkipWithError("the feed did not arrive");
             break;
         }
-        peak = std::max(peak, (statusField("VmHWM:") - before) / 1024.0);
+        peak = std::max(peak, (orvex::bench::statusField("VmHWM:") - before) / 1024.0);
     }
     view->tearDown();
     const double documentMiB = static_cast<double>(document.size()) / (1024.0 * 1024.0);
@@ -118,10 +71,10 @@ void parseOnly(benchmark::State& state, const std::string& document) {
     double peak = 0;
     for (auto _ : state) {
         malloc_trim(0);
-        resetPeak();
-        const long before = statusField("VmRSS:");
+        orvex::bench::resetPeak();
+        const long before = orvex::bench::statusField("VmRSS:");
         benchmark::DoNotOptimize(feedkit::FeedParser::parse(document));
-        peak = std::max(peak, (statusField("VmHWM:") - before) / 1024.0);
+        peak = std::max(peak, (orvex::bench::statusField("VmHWM:") - before) / 1024.0);
     }
     const double documentMiB = static_cast<double>(document.size()) / (1024.0 * 1024.0);
     state.counters["peak_MiB"] = peak;
@@ -160,8 +113,8 @@ void deliveryOnly(benchmark::State& state, const std::string& document) {
         composition->setValue(foundation::Value(), "Vistrel_RSS_Feed");
         view->setLastSentFeedJSON(foundation::Value());
         malloc_trim(0);
-        resetPeak();
-        const long before = statusField("VmRSS:");
+        orvex::bench::resetPeak();
+        const long before = orvex::bench::statusField("VmRSS:");
         state.ResumeTiming();
         if constexpr (std::is_same_v<Feed, feedkit::RSSFeed>) {
             view->didReceiveRSSFeed(*feed);
@@ -170,7 +123,7 @@ void deliveryOnly(benchmark::State& state, const std::string& document) {
         }
         feed.reset();
         foundation::NSRunLoop::mainRunLoop().runDue();
-        peak = std::max(peak, (statusField("VmHWM:") - before) / 1024.0);
+        peak = std::max(peak, (orvex::bench::statusField("VmHWM:") - before) / 1024.0);
     }
     const double documentMiB = static_cast<double>(document.size()) / (1024.0 * 1024.0);
     state.counters["peak_MiB"] = peak;
