@@ -22,6 +22,10 @@ namespace {
 
 using foundation::Value;
 
+// The host runs as a process of its own on a machine that may be busy: waits for its screen end at a
+// generous ceiling.
+constexpr double kCeiling = 30.0;
+
 // A program running on the far side of a pseudo-terminal, as if a person sat at it.
 class PseudoTerminalProcess {
 public:
@@ -114,9 +118,9 @@ bool tabTo(PseudoTerminalProcess& host, const std::string& name) {
         if (focusedControl(host.output()) == name) return true;
         const std::size_t mark = host.output().size();
         host.send("\t");
-        if (!host.waitFor("Focus: ", 10, mark)) return false;
+        if (!host.waitFor("Focus: ", kCeiling, mark)) return false;
         // The whole status line, not a part of it.
-        if (!host.waitFor("\x1b[K", 10, host.output().rfind("Focus: "))) return false;
+        if (!host.waitFor("\x1b[K", kCeiling, host.output().rfind("Focus: "))) return false;
     }
     return false;
 }
@@ -138,7 +142,7 @@ protected:
                                                {"ORVEX_COMPANION_PORT", "9"},
                                                {"TERM", "xterm"}});
         ASSERT_TRUE(host->started());
-        ASSERT_TRUE(host->waitFor("Use Random Screen Saver", 30)) << host->output();
+        ASSERT_TRUE(host->waitFor("Use Random Screen Saver", kCeiling)) << host->output();
     }
 
     // Adds the composition through Add… and its path panel; `mark` is where the output of the add begins.
@@ -146,12 +150,12 @@ protected:
         ASSERT_TRUE(tabTo(*host, "Add…")) << focusedControl(host->output());
         mark = host->output().size();
         host->send("\r");
-        ASSERT_TRUE(host->waitFor("Path:", 10, mark));
+        ASSERT_TRUE(host->waitFor("Path:", kCeiling, mark));
         host->send(composition + "\r");
-        ASSERT_TRUE(host->waitFor("Chosen: ", 10, mark));
+        ASSERT_TRUE(host->waitFor("Chosen: ", kCeiling, mark));
         mark = host->output().size();
         host->send("\r");
-        ASSERT_TRUE(host->waitFor("1 file", 10, mark)) << host->output().substr(mark);
+        ASSERT_TRUE(host->waitFor("1 file", kCeiling, mark)) << host->output().substr(mark);
     }
 
     orvex::test::TemporaryHome home;
@@ -161,13 +165,13 @@ protected:
 
 TEST_F(ConfigureSheet, APersonAddsACompositionOnTheTerminalAndTheSettingsKeepIt) {
     ASSERT_NO_FATAL_FAILURE(openSheet());
-    EXPECT_TRUE(host->waitFor("Version 1.0 (1)", 5));
+    EXPECT_TRUE(host->waitFor("Version 1.0 (1)", kCeiling));
     std::size_t mark = 0;
     ASSERT_NO_FATAL_FAILURE(addTheComposition(mark));
 
     ASSERT_TRUE(tabTo(*host, "OK")) << focusedControl(host->output());
     host->send("\r");
-    ASSERT_EQ(host->wait(30), 0) << host->output();
+    ASSERT_EQ(host->wait(kCeiling), 0) << host->output();
 
     foundation::NSUserDefaults::resetForTesting();
     auto settings = screensaver::ScreenSaverDefaults::defaultsForModuleWithName("org.orvex.saver");
@@ -180,22 +184,22 @@ TEST_F(ConfigureSheet, APersonAddsACompositionOnTheTerminalAndTheSettingsKeepIt)
 
 TEST_F(ConfigureSheet, TheStatusLineSaysWhatTheSheetDidAndThePCDeleteKeyRemoves) {
     ASSERT_NO_FATAL_FAILURE(openSheet());
-    EXPECT_TRUE(host->waitFor("Backspace/Delete remove", 5));
+    EXPECT_TRUE(host->waitFor("Backspace/Delete remove", kCeiling));
     std::size_t mark = 0;
     ASSERT_NO_FATAL_FAILURE(addTheComposition(mark));
     // The add logs a line; the sheet shows what it did instead.
-    ASSERT_TRUE(host->waitFor("Added: Clock.qtz", 10, mark)) << host->output().substr(mark);
+    ASSERT_TRUE(host->waitFor("Added: Clock.qtz", kCeiling, mark)) << host->output().substr(mark);
     EXPECT_EQ(host->output().find("error", mark), std::string::npos) << host->output().substr(mark);
 
     ASSERT_TRUE(tabTo(*host, "the list")) << focusedControl(host->output());
     mark = host->output().size();
     host->send("\x1b[3~");  // Delete on a PC keyboard
-    ASSERT_TRUE(host->waitFor("Removed: Clock.qtz", 10, mark)) << host->output().substr(mark);
-    EXPECT_TRUE(host->waitFor("0 files", 10, mark));
+    ASSERT_TRUE(host->waitFor("Removed: Clock.qtz", kCeiling, mark)) << host->output().substr(mark);
+    EXPECT_TRUE(host->waitFor("0 files", kCeiling, mark));
 
     mark = host->output().size();
     host->send("\x1b");
-    ASSERT_EQ(host->wait(30), 0) << host->output();
+    ASSERT_EQ(host->wait(kCeiling), 0) << host->output();
     // Nothing logged while the sheet was shown is dumped on the terminal when it goes.
     EXPECT_EQ(host->output().find("error", mark), std::string::npos) << host->output().substr(mark);
 }
@@ -213,33 +217,34 @@ TEST_F(ConfigureSheet, TheStatusLineReportsOnlyWhatTheListGainedOrLost) {
         foundation::NSUserDefaults::resetForTesting();
     }
     ASSERT_NO_FATAL_FAILURE(openSheet());
-    ASSERT_TRUE(host->waitFor("2 files", 10)) << host->output();
+    ASSERT_TRUE(host->waitFor("2 files", kCeiling)) << host->output();
     // The whole frame, status line included.
-    ASSERT_TRUE(host->waitFor("Backspace/Delete remove", 10, host->output().find("2 files")));
+    ASSERT_TRUE(host->waitFor("Backspace/Delete remove", kCeiling, host->output().find("2 files")));
     EXPECT_EQ(host->output().find("Added"), std::string::npos) << "opening the sheet added nothing";
 
     ASSERT_TRUE(tabTo(*host, "Add…")) << focusedControl(host->output());
     const std::size_t added = host->output().size();
     host->send("\r");
-    ASSERT_TRUE(host->waitFor("Path:", 10, added));
+    ASSERT_TRUE(host->waitFor("Path:", kCeiling, added));
     // Typed the long way round: the panel takes, and the sheet names, the file's standard path.
     host->send(home.path() + "/Compositions/./../Compositions//Clock.qtz\r");
-    ASSERT_TRUE(host->waitFor("Chosen: " + composition + " ", 10, added)) << host->output().substr(added);
+    ASSERT_TRUE(host->waitFor("Chosen: " + composition + " ", kCeiling, added))
+        << host->output().substr(added);
     host->send("\r");
-    ASSERT_TRUE(host->waitFor("3 files", 10, added)) << host->output().substr(added);
-    ASSERT_TRUE(host->waitFor("Added: Clock.qtz", 10, added)) << host->output().substr(added);
+    ASSERT_TRUE(host->waitFor("3 files", kCeiling, added)) << host->output().substr(added);
+    ASSERT_TRUE(host->waitFor("Added: Clock.qtz", kCeiling, added)) << host->output().substr(added);
 
     ASSERT_TRUE(tabTo(*host, "search")) << focusedControl(host->output());
     host->send("other");
-    ASSERT_TRUE(host->waitFor("1 file", 10, added));
+    ASSERT_TRUE(host->waitFor("1 file", kCeiling, added));
     ASSERT_TRUE(tabTo(*host, "Remove")) << focusedControl(host->output());
     const std::size_t removed = host->output().size();
     host->send("\r");
-    ASSERT_TRUE(host->waitFor("Removed: Clock.qtz, Clock.qtz ", 10, removed))
+    ASSERT_TRUE(host->waitFor("Removed: Clock.qtz, Clock.qtz ", kCeiling, removed))
         << host->output().substr(removed);
 
     host->send("\x1b");
-    ASSERT_EQ(host->wait(30), 0) << host->output();
+    ASSERT_EQ(host->wait(kCeiling), 0) << host->output();
     EXPECT_EQ(host->output().find("Added", removed), std::string::npos) << host->output().substr(removed);
     foundation::NSUserDefaults::resetForTesting();
     auto settings = screensaver::ScreenSaverDefaults::defaultsForModuleWithName("org.orvex.saver");

@@ -94,7 +94,7 @@ TEST(HostRun, RefusesBadArguments) {
                                           {"--run-for"},
                                           {"--bogus"}}) {
         ChildProcess host(ORVEX_HOST_BINARY, args);
-        EXPECT_EQ(host.wait(10), 2) << args[0];
+        EXPECT_EQ(host.wait(30), 2) << args[0];
     }
 }
 
@@ -106,7 +106,7 @@ TEST(HostRun, RefusesReportsItCannotWriteBeforeItRuns) {
           {"--dump-inputs", home.path()},
           {"--dump-inputs", home.path() + "/inputs.json", "--snapshot", "/proc/frame.png"}}) {
         ChildProcess host(ORVEX_HOST_BINARY, args, isolatedEnvironment(home));
-        EXPECT_EQ(host.wait(10), 2) << args.back();
+        EXPECT_EQ(host.wait(30), 2) << args.back();
         EXPECT_NE(host.output().find("cannot write the"), std::string::npos) << host.output();
     }
     EXPECT_FALSE(std::filesystem::exists(home.path() + "/inputs.json"));

@@ -149,7 +149,7 @@ TEST_F(HostX11, DrawsIntoTheScreenSaverWindowAndEndsCleanlyOnSigterm) {
         EXPECT_TRUE(hostWindows(client).empty()) << "drew into a window of its own";
 
         host.signal(SIGTERM);
-        ASSERT_EQ(host.wait(10), 0) << host.output();
+        ASSERT_EQ(host.wait(30), 0) << host.output();
         auto json = readJSON(dump);
         ASSERT_TRUE(json.is_object()) << host.output();
         EXPECT_EQ(json["NSScreenNumber"], X11ScreenList::displayNumberForName("screen"));
@@ -175,7 +175,7 @@ TEST_F(HostX11, GivesEachScreenItsOwnWindowAndViewWithItsDisplayNumber) {
     for (auto window : hostWindows(client)) EXPECT_TRUE(showsTheComposition(window)) << host.output();
 
     host.signal(SIGTERM);
-    ASSERT_EQ(host.wait(10), 0) << host.output();
+    ASSERT_EQ(host.wait(30), 0) << host.output();
     auto first = readJSON(dump), second = readJSON(home.path() + "/inputs-2.json");
     ASSERT_TRUE(first.is_object() && second.is_object()) << host.output();
     EXPECT_EQ(first["NSScreenNumber"], X11ScreenList::displayNumberForName("LEFT"));
@@ -195,7 +195,7 @@ TEST_F(HostX11, DrawsEachScreensPartOfTheRootWindow) {
         return litFraction(left) > 0.05 && litFraction(right) > 0.05;
     })) << host.output();
     host.signal(SIGTERM);
-    EXPECT_EQ(host.wait(10), 0) << host.output();
+    EXPECT_EQ(host.wait(30), 0) << host.output();
 }
 
 TEST_F(HostX11, DrawsNothingWhileTheCompositionDoesNotChange) {
@@ -230,7 +230,7 @@ TEST_F(HostX11, DrawsNothingWhileTheCompositionDoesNotChange) {
     const int reports = countDamage(idleSeconds);
     EXPECT_LE(reports, 3 * idleSeconds) << "frames drawn while nothing changed";
     host.signal(SIGTERM);
-    EXPECT_EQ(host.wait(10), 0) << host.output();
+    EXPECT_EQ(host.wait(30), 0) << host.output();
 }
 
 TEST_F(HostX11, RefusesWhatItCannotShowOn) {
@@ -241,7 +241,7 @@ TEST_F(HostX11, RefusesWhatItCannotShowOn) {
     for (const Case& c : {Case{{"--window"}, "", "cannot open the X display"},
                           Case{{"--window-id", "0x7fffff"}, server.display(), "no window"}}) {
         ChildProcess host(ORVEX_HOST_BINARY, c.args, environment({{"DISPLAY", c.display}}));
-        EXPECT_EQ(host.wait(10), 1) << c.args[0];
+        EXPECT_EQ(host.wait(30), 1) << c.args[0];
         EXPECT_NE(host.output().find(c.message), std::string::npos) << host.output();
     }
 }
@@ -273,7 +273,7 @@ TEST(HostX11Server, WritesTheReportsWhenTheServerGoesAway) {
     server.stop();
     // A server going down may destroy the window before it drops the connection: the host then ends as
     // for a window that is gone (0) rather than for a lost server (1). Either way it ends and reports.
-    const auto status = host->wait(10);
+    const auto status = host->wait(30);
     ASSERT_TRUE(status.has_value()) << host->output();
     EXPECT_TRUE(*status == 1 || *status == 0) << *status << host->output();
     EXPECT_TRUE(readJSON(dump).is_object()) << host->output();

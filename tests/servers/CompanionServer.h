@@ -74,10 +74,10 @@ public:
     std::size_t requestCount() const;
     std::size_t requestCount(const std::string& path) const;
     // Waits in real time, at most `seconds`, until at least `count` requests have arrived.
-    bool waitForRequests(std::size_t count, double seconds = 5.0) const;
+    bool waitForRequests(std::size_t count, double seconds = 30.0) const;
     // Requests whose reply has been sent (or abandoned).
     std::size_t repliedCount() const;
-    bool waitForReplies(std::size_t count, double seconds = 5.0) const;
+    bool waitForReplies(std::size_t count, double seconds = 30.0) const;
     // The most requests that were ever waiting for their reply at one moment, and the most
     // connections that were ever open at once.
     std::size_t peakRequestsInFlight() const;

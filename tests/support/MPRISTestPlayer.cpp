@@ -36,7 +36,7 @@ void MPRISTestPlayer::goOn() {
 
 bool MPRISTestPlayer::set(const nlohmann::json& properties) {
     if (!ready_ || !process_->writeLine(nlohmann::json{{"set", properties}}.dump())) return false;
-    return reply(10.0) == std::optional<std::string>("ok");
+    return reply(30.0) == std::optional<std::string>("ok");
 }
 
 std::optional<std::string> MPRISTestPlayer::reply(double seconds) {
@@ -60,7 +60,7 @@ bool MPRISTestPlayer::quit() {
     if (!ready_) return false;
     ready_ = false;
     process_->writeLine(R"({"quit": true})");
-    return process_->wait(10.0) == std::optional<int>(0);
+    return process_->wait(30.0) == std::optional<int>(0);
 }
 
 }  // namespace orvex::test

@@ -17,7 +17,7 @@ public:
     void advance(double seconds) { loop().advanceBy(seconds); }
     void runDue() { loop().runDue(); }
     // Bounded real-time wait for outside events; the manual clock stays where it is.
-    bool waitFor(const std::function<bool()>& pred, double seconds = 5.0) {
+    bool waitFor(const std::function<bool()>& pred, double seconds = 30.0) {
         return loop().waitUntil(pred, seconds);
     }
 

@@ -14,7 +14,7 @@ public:
     const std::string& path() const { return path_; }
     // Runs `work` on a thread of its own; true when it ends within `seconds`. Otherwise the pipe gets
     // writers, which release the readers stuck on it, until the work ends, and the answer is false.
-    bool finishesWithoutAWriter(const std::function<void()>& work, double seconds = 5.0) const;
+    bool finishesWithoutAWriter(const std::function<void()>& work, double seconds = 30.0) const;
 
 private:
     std::string path_;

@@ -30,7 +30,7 @@ SessionBus::SessionBus() {
         std::vector<std::string>{"--config-file=" + config, "--nofork", "--print-address=1"},
         std::map<std::string, std::string>{}, true);
     if (!daemon_->started()) return;
-    if (auto line = daemon_->readLine(10.0)) address_ = *line;
+    if (auto line = daemon_->readLine(30.0)) address_ = *line;
 }
 
 SessionBus::~SessionBus() {

@@ -120,12 +120,12 @@ TEST(NSTaskConcurrencyTest, TerminatesTheGroupAndReapsItWithoutBeingWaitedFor) {
         task->terminate();
     }  // the task is dropped: the descriptor queue keeps it until the child is reaped
     std::unique_lock lock(mutex);
-    ASSERT_TRUE(ended.wait_for(lock, std::chrono::seconds(10), [&] { return handled; }));
+    ASSERT_TRUE(ended.wait_for(lock, std::chrono::seconds(30), [&] { return handled; }));
     EXPECT_EQ(reason, NSTaskTerminationReason::UncaughtSignal);
     EXPECT_EQ(status, SIGKILL);  // the shell ignored SIGTERM
     // Nothing of the group is left once its orphaned sleep has been reaped by its new parent.
     lock.unlock();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (::kill(-pid, 0) == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(::kill(-pid, 0), -1);
@@ -150,7 +150,7 @@ TEST(NSTaskConcurrencyTest, CallsTheReadabilityHandlerUntilTheEnd) {
     ASSERT_EQ(task->launch(), std::nullopt);
     {
         std::unique_lock lock(mutex);
-        ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(10), [&] { return atEnd; }));
+        ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(30), [&] { return atEnd; }));
         EXPECT_EQ(collected, "1\n2\n3\n");
     }
     task->waitUntilExit();

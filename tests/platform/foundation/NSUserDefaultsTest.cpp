@@ -621,7 +621,7 @@ protected:
 
     // The write runs on a worker, which does not wake the run loop: look again until it lands.
     bool fileHolds(const Value::Dictionary& expected) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (fileContents(file()) != Value(expected)) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

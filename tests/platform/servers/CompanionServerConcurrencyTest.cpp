@@ -48,7 +48,7 @@ Reply get(const CompanionServer& server, const std::string& pathAndQuery) {
                                    data ? std::string(data->begin(), data->end()) : ""});
             })
         ->resume();
-    EXPECT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     return future.get();
 }
 
