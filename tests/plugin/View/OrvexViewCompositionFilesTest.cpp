@@ -304,13 +304,7 @@ TEST(OrvexViewCompositionFiles, MovedFileOpensThroughItsBookmarkUntilTheNextRelo
     PluginEnvironment env;
     std::string path =
         env.makeComposition("Still.qtz", PluginEnvironment::builtInComposition("Cover Art Still"));
-    std::shared_ptr<foundation::NSError> error;
-    Value bookmark = foundation::NSURL::fileURLWithPath(path)->bookmarkDataWithOptions(
-        foundation::NSURLBookmarkCreationWithSecurityScope |
-            foundation::NSURLBookmarkCreationSecurityScopeAllowOnlyReadAccess,
-        &error);
-    ASSERT_FALSE(bookmark.isNil());
-    foundation::NSUserDefaults::standardUserDefaults()->setObject(bookmark, path);
+    storeBookmark(path);
     storeList(env, {path}, path);
     std::string moved = env.home.path() + "/Moved.qtz";
     std::filesystem::rename(path, moved);
